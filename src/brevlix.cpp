@@ -1,0 +1,169 @@
+// brevlix: lists the titles of Norton Guides database files.
+//
+// Each file specification on the command line, or "*.ng" when there is
+// none, is expanded into the ordinary files that match it, and each of them
+// gets a line: its name and the title from its header, or a note that it is
+// no guide. The number of guides listed, at most 100, is the exit status.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dosdir.h"
+
+namespace {
+
+constexpr char kBannerTitle[] = "Brevlix - Norton Guides database title reader";
+constexpr char kBannerVersion[] = "Version 1.00 - released 8/26/94";
+constexpr char kBannerRights[] =
+    "Copyright (c) The Brevlix developers. Released under the MIT License.";
+
+constexpr char kDefaultSpec[] = "*.ng";
+constexpr char kDefaultExt[] = ".ng";
+
+constexpr long kMaxStatus = 100;
+// No count of guides gives this status.
+constexpr int kWriteErrorStatus = 255;
+
+// The header of a guide: a signature, then a title field at a fixed offset.
+constexpr size_t kSignatureSize = 3;
+constexpr size_t kTitleOffset = 8;
+constexpr size_t kTitleSize = 128;
+constexpr size_t kHeaderSize = kTitleOffset + kTitleSize;
+constexpr char kGuideSignature[] = "NG";
+constexpr char kOtherGuideSignature[] = "EH";
+constexpr char kUntitled[] = "<UNTITLED>";
+
+// Redirected, the list goes out in blocks of this size.
+constexpr size_t kListBufferSize = 64 * 1024;
+char listBuffer[kListBufferSize];
+
+bool listToTerminal = false;
+int listErrno = 0;  // the first failure to write the list
+
+void noteListWrite(int result) {
+  if (result < 0 && listErrno == 0)
+    listErrno = errno;
+}
+
+// The text to show for `length` bytes of a name or title. On a terminal,
+// control bytes are shown as '?' in a copy in `scratch`, so that no name or
+// title can act on the terminal; elsewhere the bytes go out as they are.
+const char* shown(const char* text, size_t length, char* scratch) {
+  if (!listToTerminal)
+    return text;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = text[i];
+    scratch[i] = c < 0x20 || c == 0x7f ? '?' : text[i];
+  }
+  return scratch;
+}
+
+bool isGuide(const char* header, size_t length) {
+  return length >= kSignatureSize &&
+         (memcmp(header, kGuideSignature, kSignatureSize) == 0 ||
+          memcmp(header, kOtherGuideSignature, kSignatureSize) == 0);
+}
+
+// Puts the title of a guide whose first `length` header bytes were read
+// into `title` and returns its length. The bytes read from the title field
+// replace the leading bytes of "<UNTITLED>"; the title ends at the first
+// zero byte, and never past the bytes that are defined.
+size_t titleOf(const char* header, size_t length, char (&title)[kTitleSize]) {
+  memcpy(title, kUntitled, sizeof kUntitled);
+  size_t read = length > kTitleOffset ? length - kTitleOffset : 0;
+  memcpy(title, header + kTitleOffset, read);
+  return strnlen(title, std::max(read, sizeof kUntitled));
+}
+
+}  // namespace
+
+// Prints the line of one found file: its name and title when it is a guide,
+// a note that it is none otherwise, nothing when it cannot be opened.
+// Returns 1 for a guide, 0 otherwise.
+int GetTitle(const char* path, const char* name) {
+  char header[kHeaderSize];
+  ssize_t length = readFoundFile(path, name, header, sizeof header);
+  if (length < 0)
+    return 0;
+
+  char nameScratch[NAME_MAX];
+  int nameLength = static_cast<int>(strnlen(name, sizeof nameScratch));
+  name = shown(name, nameLength, nameScratch);
+  if (!isGuide(header, length)) {
+    noteListWrite(printf("%.*s is not a Norton Guides file!\n", nameLength,
+                         name));
+    return 0;
+  }
+
+  char title[kTitleSize];
+  int titleLength = static_cast<int>(titleOf(header, length, title));
+  char titleScratch[kTitleSize];
+  noteListWrite(printf("%-12.*s -> %.*s\n", nameLength, name, titleLength,
+                       shown(title, titleLength, titleScratch)));
+  return 1;
+}
+
+// Lists the files that match one file specification and returns how many
+// of them are guides.
+long readNGfile(const char* spec) {
+  char drive[kHostLimits.drive];
+  char dir[kHostLimits.dir];
+  char name[kHostLimits.name];
+  char ext[kHostLimits.ext];
+  if (!(fnsplit(spec, drive, dir, name, ext) & kExtension))
+    memcpy(ext, kDefaultExt, sizeof kDefaultExt);
+
+  char pattern[kHostLimits.path];
+  if (!fnmerge(pattern, sizeof pattern, drive, dir, name, ext))
+    return 0;
+
+  long count = 0;
+  ffblk record;
+  char path[kHostLimits.path];
+  for (int status = findfirst(pattern, &record, 0); status == 0;
+       status = findnext(&record)) {
+    // The found name follows the specification's drive and directory byte
+    // for byte: it is the name of the file as the file system holds it.
+    if (fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
+      count += GetTitle(path, record.ff_name);
+  }
+  return count;
+}
+
+int main(int argc, char* argv[]) {
+  fprintf(stderr, "\n%s\n", kBannerTitle);
+  fprintf(stderr, "%s\n", kBannerVersion);
+  fprintf(stderr, "%s\n", kBannerRights);
+
+  // On a terminal each line shows at once.
+  listToTerminal = isatty(STDOUT_FILENO);
+  setvbuf(stdout, listBuffer, listToTerminal ? _IOLBF : _IOFBF,
+          sizeof listBuffer);
+
+  long total = 0;
+  if (argc <= 1) {
+    total = readNGfile(kDefaultSpec);
+  } else {
+    for (int i = 1; i < argc; ++i)
+      total += readNGfile(argv[i]);
+  }
+
+  // The list stands before the summary even where both streams meet.
+  if (fflush(stdout) == EOF)
+    noteListWrite(EOF);
+  if (listErrno != 0)
+    fprintf(stderr, "brevlix: cannot write the list: %s\n",
+            strerror(listErrno));
+
+  if (total == 0)
+    fprintf(stderr, "\nNo NG database files found\n");
+  else
+    fprintf(stderr, "\n%ld NG database files found\n", total);
+
+  if (listErrno != 0)
+    return kWriteErrorStatus;
+  return static_cast<int>(std::min(total, kMaxStatus));
+}

@@ -1,0 +1,94 @@
+// DOS directory services: splitting and joining DOS paths, and the
+// find-first/find-next search for the files that match a file specification.
+//
+// Split, join and match are the same on every platform (dosdir.cpp); the
+// search and the opening of a found file are per platform (dosdir-posix.cpp).
+#ifndef BREVLIX_DOSDIR_H_
+#define BREVLIX_DOSDIR_H_
+
+#include <climits>
+#include <cstddef>
+#include <sys/types.h>
+
+// Buffer sizes for the parts of a path, terminating zero included, and how
+// many characters of a path count at all.
+struct PathLimits {
+  size_t counted;  // characters of a path that count; the rest is ignored
+  size_t path;     // a joined path
+  size_t drive;    // a letter and ':'
+  size_t dir;      // directory, separators included
+  size_t name;     // name, without extension
+  size_t ext;      // extension, its leading '.' included
+};
+
+// MS-DOS's own figures.
+inline constexpr PathLimits kDosLimits = {80, 80, 3, 66, 9, 5};
+
+// This platform's figures: a DOS name of 8 characters would cut most names
+// found here, and an 80-character path most deep directories.
+inline constexpr PathLimits kHostLimits = {
+    PATH_MAX, PATH_MAX, 3, PATH_MAX, NAME_MAX + 1, NAME_MAX + 1};
+
+// The flag fnsplit returns when the path has an extension.
+inline constexpr int kExtension = 2;
+
+// Splits `path` into drive, directory, name and extension, any of which may
+// be null. Every given buffer is emptied first, then filled; parts longer
+// than their buffers in `limits` are cut. Returns kExtension when the path
+// has an extension, 0 otherwise.
+int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext,
+            const PathLimits& limits = kHostLimits);
+
+// Joins the given parts into `path`, a buffer of `size` bytes. A directory
+// that does not end in a separator gets a '\'. Returns false, leaving `path`
+// empty, when the joined path would not fit.
+bool fnmerge(char* path, size_t size, const char* drive, const char* dir,
+             const char* name, const char* ext);
+
+// Whether one part of an entry's name (its name or its extension, without
+// the '.') matches the same part of a pattern, position by position: '?'
+// matches any one character or the end of the entry's part, '*' matches the
+// rest of the part, other characters match without regard to ASCII case.
+bool matchPart(const char* pattern, size_t patternLength, const char* entry,
+               size_t entryLength);
+
+// Whether an entry's whole name matches a pattern's name and extension as
+// fnsplit gives them (`patternExt` empty or starting with '.'). The entry's
+// extension is what follows its last '.'. An empty pattern name matches
+// nothing.
+bool matchName(const char* patternName, const char* patternExt,
+               const char* entry);
+
+// The state of one running search. It holds the open directory, which it
+// releases when the search reaches its end or when the record goes away.
+struct ffblk {
+  char ff_name[NAME_MAX + 1];  // the found name, as the file system stores it
+
+  ffblk() = default;
+  ffblk(const ffblk&) = delete;
+  ffblk& operator=(const ffblk&) = delete;
+  ~ffblk();
+
+  void* dir = nullptr;  // the platform's open directory
+  char name[NAME_MAX + 1];
+  char ext[NAME_MAX + 1];
+};
+
+// Starts a search for the ordinary files that match `pattern`; `attrib` 0
+// asks for ordinary files only, the one kind this search returns. Returns 0
+// with the first match in `record`, or -1 when nothing matches or the
+// pattern's directory cannot be searched.
+int findfirst(const char* pattern, ffblk* record, int attrib);
+
+// Stores the next match of the same search in `record` and returns 0, or
+// returns -1 when there is none.
+int findnext(ffblk* record);
+
+// Reads up to `size` bytes from the start of a found file into `buffer`.
+// `path` is a file path as typed, its drive and directory followed by the
+// found `name`, which is used as it is. Returns the number of bytes read, or
+// -1 when the file cannot be opened.
+ssize_t readFoundFile(const char* path, const char* name, char* buffer,
+                      size_t size);
+
+#endif  // BREVLIX_DOSDIR_H_
