@@ -1,0 +1,304 @@
+// End-to-end tests: the built brevlix run on small files in temporary
+// directories, its standard output, standard error and exit status checked.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string header(const std::string& signature, const std::string& rest) {
+  return signature + rest;
+}
+
+std::string sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string joined;
+  for (const std::string& line : lines)
+    joined += line + "\n";
+  return joined;
+}
+
+void expectGuides(const RunResult& run, long guides) {
+  EXPECT_EQ(run.err, kBanner + summary(guides));
+  EXPECT_EQ(run.status, std::min(guides, 100L));
+}
+
+struct TitleCase {
+  const char* what;
+  std::string content;
+  std::string line;  // what follows "G.NG         -> ", or "" for no guide
+};
+
+TEST(TitleTest, ReadsTheSignatureAndTitleOfEachFile) {
+  const std::string ng("NG\0", 3), eh("EH\0", 3);
+  const std::string title128(128, 't');
+  const TitleCase cases[] = {
+      {"NG guide", guideHeader("Clipper 5.3 Reference"), "Clipper 5.3 Reference"},
+      {"EH guide", guideHeader("Help", eh), "Help"},
+      {"non-zero third byte", guideHeader("x", "NGx"), ""},
+      {"lower case", guideHeader("x", std::string("ng\0", 3)), ""},
+      {"other bytes", "MZ\x90\0 a program", ""},
+      {"empty file", "", ""},
+      {"two bytes", "NG", ""},
+      {"signature only", ng, "<UNTITLED>"},
+      {"eight bytes", ng + "12345", "<UNTITLED>"},
+      {"four title bytes", ng + "12345ABCD", "ABCDITLED>"},
+      {"eleven title bytes", ng + "12345ABCDEFGHIJK", "ABCDEFGHIJK"},
+      {"twenty title bytes", ng + "12345" + std::string(20, 'T'),
+       std::string(20, 'T')},
+      {"title field empty", guideHeader(""), ""},
+      {"title of 40", header(ng + "12345" + std::string(40, 'f'),
+                             std::string("\0garbage", 8)),
+       std::string(40, 'f')},
+      {"title field full", ng + "12345" + title128 + "after the field",
+       title128},
+      {"raw bytes", guideHeader("\x1b[31m\xe9t\xe9\x7f"), "\x1b[31m\xe9t\xe9\x7f"},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "G.NG", c.content);
+    RunResult run = runBrevlix(dir.path(), {"G"});
+    bool guide = c.content.size() >= 3 && (c.content.compare(0, 3, ng) == 0 ||
+                                           c.content.compare(0, 3, eh) == 0);
+    EXPECT_EQ(run.out, guide ? "G.NG         -> " + c.line + "\n"
+                             : "G.NG is not a Norton Guides file!\n");
+    expectGuides(run, guide ? 1 : 0);
+  }
+}
+
+TEST(TitleTest, PadsNamesToTwelveColumns) {
+  TempDir dir;
+  writeFile(dir / "TOOLS.NG", guideHeader("T"));
+  writeFile(dir / "ABCDEFGH.XYZ", guideHeader("T"));
+  writeFile(dir / "clipper53-reference.ng", guideHeader("T"));
+  RunResult run = runBrevlix(dir.path(), {"TOOLS", "ABCDEFGH.XYZ", "clipper53-reference.ng"});
+  EXPECT_EQ(run.out,
+            "TOOLS.NG     -> T\n"
+            "ABCDEFGH.XYZ -> T\n"
+            "clipper53-reference.ng -> T\n");
+  expectGuides(run, 3);
+}
+
+TEST(TitleTest, PassesOverFilesThatCannotBeOpened) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "permission bits do not stop root from reading";
+  TempDir dir;
+  writeFile(dir / "LOCKED.NG", guideHeader("Locked"));
+  chmod((dir / "LOCKED.NG").c_str(), 0);
+  RunResult run = runBrevlix(dir.path(), {});
+  EXPECT_EQ(run.out, "");
+  expectGuides(run, 0);
+}
+
+TEST(DriverTest, ListsGuidesInTheCurrentDirectoryByDefault) {
+  TempDir dir;
+  writeFile(dir / "A.NG", guideHeader("Alpha"));
+  writeFile(dir / "b.ng", guideHeader("Beta"));
+  writeFile(dir / "C.NG", "not a guide");
+  writeFile(dir / "D.TXT", guideHeader("Delta"));
+  mkdir((dir / "sub").c_str(), 0755);
+  writeFile(dir / "sub/E.NG", guideHeader("Echo"));
+
+  RunResult run = runBrevlix(dir.path(), {});
+  EXPECT_EQ(sortedLines(run.out),
+            "A.NG         -> Alpha\n"
+            "C.NG is not a Norton Guides file!\n"
+            "b.ng         -> Beta\n");
+  expectGuides(run, 2);
+}
+
+TEST(DriverTest, ExpandsArgumentsInOrderAndCountsRepeats) {
+  TempDir dir;
+  writeFile(dir / "A.NG", guideHeader("Alpha"));
+  writeFile(dir / "B.NG", guideHeader("Beta"));
+  writeFile(dir / "C.TXT", "text");
+
+  RunResult run = runBrevlix(dir.path(), {"B", "*.txt", "A", "B.NG", "missing"});
+  EXPECT_EQ(run.out,
+            "B.NG         -> Beta\n"
+            "C.TXT is not a Norton Guides file!\n"
+            "A.NG         -> Alpha\n"
+            "B.NG         -> Beta\n");
+  expectGuides(run, 3);
+}
+
+TEST(DriverTest, ReportsWhenNoGuideIsFound) {
+  TempDir dir;
+  writeFile(dir / "X.NG", "plain text");
+  RunResult run = runBrevlix(dir.path(), {});
+  EXPECT_EQ(run.out, "X.NG is not a Norton Guides file!\n");
+  EXPECT_EQ(run.err, std::string(kBanner) + "\nNo NG database files found\n");
+  EXPECT_EQ(run.status, 0);
+
+  RunResult none = runBrevlix(dir.path(), {"nothing", "missing/*.*"});
+  EXPECT_EQ(none.out, "");
+  expectGuides(none, 0);
+}
+
+TEST(DriverTest, CapsTheExitStatusAtOneHundred) {
+  TempDir dir;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  for (long guides : {1L, 99L, 100L, 150L}) {
+    SCOPED_TRACE(guides);
+    RunResult run = runBrevlix(dir.path(), Args(guides, "G"));
+    expectGuides(run, guides);
+  }
+}
+
+TEST(DriverTest, CountsPastSixteenBits) {
+  TempDir dir;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  const long guides = 32769;
+  RunResult run = runBrevlix(dir.path(), Args(guides, "G"));
+  expectGuides(run, guides);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), guides);
+}
+
+struct SpecCase {
+  const char* spec;
+  std::vector<std::string> names;  // the guides it lists, sorted
+};
+
+TEST(SpecTest, ExpandsDosFileSpecifications) {
+  TempDir dir;
+  for (const char* name : {"TOOLS.NG", "tools.ng", "TOOLS", "Other.Ng",
+                           "LONGER_NAME.ng", "x.y.ng", "NOTES.TXT"})
+    writeFile(dir / name, guideHeader(name));
+  mkdir((dir / "sub").c_str(), 0755);
+  writeFile(dir / "sub/SUB.NG", guideHeader("sub"));
+  writeFile(dir / "sub.ng", guideHeader("sub.ng"));
+
+  const std::string abs = dir.path();
+  std::string dosAbs = abs;
+  std::replace(dosAbs.begin(), dosAbs.end(), '/', '\\');
+  const SpecCase cases[] = {
+      {"*.ng", {"LONGER_NAME.ng", "Other.Ng", "TOOLS.NG", "sub.ng", "tools.ng", "x.y.ng"}},
+      {"tools", {"TOOLS.NG", "tools.ng"}},
+      {"TOOLS.", {"TOOLS"}},
+      {"   TOOLS", {"TOOLS.NG", "tools.ng"}},
+      {"T?OLS", {"TOOLS.NG", "tools.ng"}},
+      {"*X.NG", {"LONGER_NAME.ng", "Other.Ng", "TOOLS.NG", "sub.ng", "tools.ng", "x.y.ng"}},
+      {"x.y", {}},
+      {"x.y.ng", {"x.y.ng"}},
+      {"sub", {"sub.ng"}},
+      {"sub/", {}},
+      {"sub\\*", {"SUB.NG"}},
+      {"sub/*.*", {"SUB.NG"}},
+      {".", {}},
+      {"..", {}},
+      {"B:", {}},
+      {"B:*", {"LONGER_NAME.ng", "Other.Ng", "TOOLS.NG", "sub.ng", "tools.ng", "x.y.ng"}},
+      {"", {}},
+      {"\tTOOLS", {}},
+  };
+  for (const SpecCase& c : cases) {
+    SCOPED_TRACE(std::string("spec '") + c.spec + "'");
+    RunResult run = runBrevlix(dir.path(), {c.spec});
+    std::string expected;
+    for (const std::string& name : c.names)
+      expected += name;
+    std::string listed;
+    for (std::string line : {sortedLines(run.out)}) {
+      std::istringstream in(line);
+      for (std::string l; std::getline(in, l);)
+        listed += l.substr(0, l.find(' '));
+    }
+    EXPECT_EQ(listed, expected) << run.out;
+    expectGuides(run, static_cast<long>(c.names.size()));
+  }
+
+  // Directories are used as typed: SUB is not sub.
+  RunResult absolute = runBrevlix(
+      "/", {"C:" + dosAbs + "\\TOOLS", abs + "/sub/sub", dosAbs + "\\SUB\\*"});
+  EXPECT_EQ(sortedLines(absolute.out),
+            "SUB.NG       -> sub\n"
+            "TOOLS.NG     -> TOOLS.NG\n"
+            "tools.ng     -> tools.ng\n");
+}
+
+TEST(SpecTest, OpensFoundNamesAsTheFileSystemHoldsThem) {
+  TempDir dir;
+  writeFile(dir / "a\\b.ng", guideHeader("backslash"));
+  writeFile(dir / " lead.ng", guideHeader("leading space"));
+  writeFile(dir / "MiXeD.nG", guideHeader("mixed"));
+  writeFile(dir / "-dash.ng", guideHeader("dash"));
+  RunResult run = runBrevlix(dir.path(), {});
+  EXPECT_EQ(sortedLines(run.out),
+            " lead.ng     -> leading space\n"
+            "-dash.ng     -> dash\n"
+            "MiXeD.nG     -> mixed\n"
+            "a\\b.ng       -> backslash\n");
+  expectGuides(run, 4);
+}
+
+TEST(SpecTest, ListsOnlyOrdinaryVisibleFiles) {
+  TempDir dir;
+  writeFile(dir / "GUIDE.NG", guideHeader("guide"));
+  writeFile(dir / ".HIDDEN.NG", guideHeader("hidden"));
+  mkdir((dir / "X.NG").c_str(), 0755);
+  mkfifo((dir / "P.NG").c_str(), 0644);
+  symlink("GUIDE.NG", (dir / "LINK.NG").c_str());
+  symlink("X.NG", (dir / "DIRLINK.NG").c_str());
+  symlink("GONE.NG", (dir / "DANGLING.NG").c_str());
+  RunResult run = runBrevlix(dir.path(), {"*.*"});
+  EXPECT_EQ(sortedLines(run.out),
+            "GUIDE.NG     -> guide\n"
+            "LINK.NG      -> guide\n");
+  expectGuides(run, 2);
+}
+
+TEST(OutputTest, ReportsAListThatCannotBeWritten) {
+  TempDir dir;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  RunResult run = runBrevlix(dir.path(), {}, {.outputPath = "/dev/full"});
+  EXPECT_EQ(run.err, kBanner +
+                         std::string("brevlix: cannot write the list: No "
+                                     "space left on device\n") +
+                         summary(1));
+  EXPECT_EQ(run.status, 255);
+}
+
+TEST(OutputTest, KeepsTheListBetweenBannerAndSummaryInOneStream) {
+  TempDir dir;
+  for (int i = 0; i < 500; ++i)
+    writeFile(dir / ("G" + std::to_string(i) + ".NG"), guideHeader("T"));
+  RunResult run = runBrevlix(dir.path(), {}, {.outputPath = "", .mergeStreams = true});
+  ASSERT_EQ(run.out.compare(0, strlen(kBanner), kBanner), 0);
+  const std::string tail = summary(500);
+  ASSERT_GE(run.out.size(), tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '>'), 500);
+}
+
+TEST(OutputTest, ShowsControlBytesAsQuestionMarksOnATerminal) {
+  TempDir dir;
+  writeFile(dir / "ESC\x1b.NG", guideHeader("\x1b]0;owned\x07 \xe9t\xe9\x7f"));
+  writeFile(dir / "NL\n.NG", "plain");
+  const std::string shown = runOnTerminal(dir.path(), {});
+  const std::string lines =
+      "ESC?.NG      -> ?]0;owned? \xe9t\xe9?\n"
+      "NL?.NG is not a Norton Guides file!\n";
+  const std::string otherOrder =
+      "NL?.NG is not a Norton Guides file!\n"
+      "ESC?.NG      -> ?]0;owned? \xe9t\xe9?\n";
+  const std::string head = kBanner;
+  const std::string tail = summary(1);
+  EXPECT_TRUE(shown == head + lines + tail || shown == head + otherOrder + tail)
+      << shown;
+}
+
+}  // namespace

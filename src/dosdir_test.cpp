@@ -1,0 +1,286 @@
+#include "dosdir.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+struct Split {
+  std::string drive, dir, name, ext;
+  int flags;
+  bool operator==(const Split&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Split& s) {
+  return os << "{drive '" << s.drive << "' dir '" << s.dir << "' name '"
+            << s.name << "' ext '" << s.ext << "' flags " << s.flags << "}";
+}
+
+Split split(const std::string& path, const PathLimits& limits = kHostLimits) {
+  std::vector<char> drive(limits.drive), dir(limits.dir), name(limits.name),
+      ext(limits.ext);
+  int flags = fnsplit(path.c_str(), drive.data(), dir.data(), name.data(),
+                      ext.data(), limits);
+  return {drive.data(), dir.data(), name.data(), ext.data(), flags};
+}
+
+struct SplitCase {
+  const char* path;
+  Split expected;
+};
+
+TEST(FnsplitTest, SplitsIntoDriveDirectoryNameAndExtension) {
+  const SplitCase cases[] = {
+      {"*.ng", {"", "", "*", ".ng", kExtension}},
+      {"TOOLS", {"", "", "TOOLS", "", 0}},
+      {"TOOLS.", {"", "", "TOOLS", ".", kExtension}},
+      {"C:\\GUIDES\\TOOLS", {"C:", "\\GUIDES\\", "TOOLS", "", 0}},
+      {"C:\\GUIDES", {"C:", "\\", "GUIDES", "", 0}},
+      {"B:*", {"B:", "", "*", "", 0}},
+      {"B:", {"B:", "", "", "", 0}},
+      {"GUIDES\\", {"", "GUIDES\\", "", "", 0}},
+      {"a/b\\c.d.ng", {"", "a/b\\", "c.d", ".ng", kExtension}},
+      {"dir.x/name", {"", "dir.x/", "name", "", 0}},
+      {".", {"", ".", "", "", 0}},
+      {"..", {"", "..", "", "", 0}},
+      {"C:sub\\..", {"C:", "sub\\..", "", "", 0}},
+      {"...", {"", "", "..", ".", kExtension}},
+      {".ng", {"", "", "", ".ng", kExtension}},
+      {"x:y:z", {"x:", "", "y:z", "", 0}},
+      {"  *.ng", {"", "", "*", ".ng", kExtension}},
+      {"\t*.ng", {"", "", "\t*", ".ng", kExtension}},
+      {"a b.n g", {"", "", "a b", ".n g", kExtension}},
+      {"?:\\*.*", {"?:", "\\", "*", ".*", kExtension}},
+      {"", {"", "", "", "", 0}},
+      {"   ", {"", "", "", "", 0}},
+  };
+  for (const SplitCase& c : cases)
+    EXPECT_EQ(split(c.path), c.expected) << "path '" << c.path << "'";
+}
+
+TEST(FnsplitTest, CutsPartsAtDosFigures) {
+  const std::string dir75(75, 'd');
+  const SplitCase cases[] = {
+      {"ABCDEFGHIJ.NG", {"", "", "ABCDEFGH", ".NG", kExtension}},
+      {"A.ABCDE", {"", "", "A", ".ABC", kExtension}},
+      {"C:\\ABCDEFGH.NG", {"C:", "\\", "ABCDEFGH", ".NG", kExtension}},
+  };
+  for (const SplitCase& c : cases)
+    EXPECT_EQ(split(c.path, kDosLimits), c.expected) << "path '" << c.path << "'";
+
+  // 80 characters count: of "<75 d>/abc.ng" the last two are ignored, and
+  // the directory is cut to 65 characters. Leading spaces do not count.
+  const Split expected = {"", std::string(65, 'd'), "abc", ".", kExtension};
+  EXPECT_EQ(split(dir75 + "/abc.ng", kDosLimits), expected);
+  EXPECT_EQ(split("   " + dir75 + "/abc.ng", kDosLimits), expected);
+}
+
+TEST(FnsplitTest, CutsPartsAtHostFigures) {
+  const std::string longName(300, 'n');
+  EXPECT_EQ(split(longName + ".ng"),
+            (Split{"", "", std::string(NAME_MAX, 'n'), ".ng", kExtension}));
+  EXPECT_EQ(split("x." + longName),
+            (Split{"", "", "x", "." + std::string(NAME_MAX - 1, 'n'),
+                   kExtension}));
+  // Names a DOS buffer would cut stay whole here.
+  EXPECT_EQ(split("clipper53.ng"), (Split{"", "", "clipper53", ".ng", kExtension}));
+
+  // PATH_MAX characters count: of "a/<d...>/bc.ng" only "a/<d...>/b".
+  const std::string dir = "a/" + std::string(PATH_MAX - 4, 'd') + "/";
+  EXPECT_EQ(split(dir + "bc.ng"), (Split{"", dir, "b", "", 0}));
+}
+
+TEST(FnsplitTest, SkipsAbsentBuffersAndEmptiesGivenOnes) {
+  char name[kHostLimits.name] = "stale";
+  char ext[kHostLimits.ext] = "stale";
+  EXPECT_EQ(fnsplit("C:\\dir\\", nullptr, nullptr, name, ext), 0);
+  EXPECT_STREQ(name, "");
+  EXPECT_STREQ(ext, "");
+  EXPECT_EQ(fnsplit("C:\\dir\\x.ng", nullptr, nullptr, nullptr, nullptr),
+            kExtension);
+}
+
+struct MergeCase {
+  const char *drive, *dir, *name, *ext;
+  const char* expected;
+};
+
+TEST(FnmergeTest, JoinsTheGivenParts) {
+  const MergeCase cases[] = {
+      {"C:", "\\GUIDES\\", "TOOLS", ".ng", "C:\\GUIDES\\TOOLS.ng"},
+      {"B:", "", "*", ".ng", "B:*.ng"},
+      {"", "", "", ".ng", ".ng"},
+      {"", ".", "", ".ng", ".\\.ng"},
+      {"", "..", "", ".ng", "..\\.ng"},
+      {"", "sub/", "x", ".ng", "sub/x.ng"},
+      {"", "sub", "x", "", "sub\\x"},
+      {nullptr, nullptr, "x", nullptr, "x"},
+      {"C", nullptr, nullptr, nullptr, "C:"},
+      {nullptr, "dir/", nullptr, ".ng", "dir/.ng"},
+  };
+  for (const MergeCase& c : cases) {
+    char path[kHostLimits.path];
+    EXPECT_TRUE(fnmerge(path, sizeof path, c.drive, c.dir, c.name, c.ext));
+    EXPECT_STREQ(path, c.expected);
+  }
+}
+
+TEST(FnmergeTest, RefusesAJoinThatDoesNotFit) {
+  char path[9];
+  EXPECT_TRUE(fnmerge(path, sizeof path, "C:", "\\", "ab", ".ng"));
+  EXPECT_STREQ(path, "C:\\ab.ng");
+  EXPECT_FALSE(fnmerge(path, sizeof path, "C:", "\\", "abc", ".ng"));
+  EXPECT_STREQ(path, "");
+
+  // At DOS's figures a directory cut to 65 characters loses its final '\',
+  // which the join adds back: 80 characters, one more than 80 bytes hold.
+  const Split parts =
+      split("C:\\" + std::string(64, 'd') + "\\NAMENAME.EXT", kDosLimits);
+  ASSERT_EQ(parts.dir, "\\" + std::string(64, 'd'));
+  char dos[kDosLimits.path + 1];
+  EXPECT_FALSE(fnmerge(dos, kDosLimits.path, parts.drive.c_str(),
+                       parts.dir.c_str(), parts.name.c_str(), parts.ext.c_str()));
+  EXPECT_TRUE(fnmerge(dos, sizeof dos, parts.drive.c_str(), parts.dir.c_str(),
+                      parts.name.c_str(), parts.ext.c_str()));
+  EXPECT_EQ(strlen(dos), 80u);
+}
+
+struct MatchCase {
+  const char *name, *ext, *entry;
+  bool matches;
+};
+
+TEST(MatchNameTest, MatchesNameAndExtensionPositionByPosition) {
+  const MatchCase cases[] = {
+      {"*", ".ng", "TOOLS.NG", true},
+      {"*", ".ng", "tools.ng", true},
+      {"*", ".NG", "Tools.nG", true},
+      {"*", ".ng", "tools.ngx", false},
+      {"*", ".ng", "tools", false},
+      {"*", ".ng", "a.b.ng", true},
+      {"a.b", ".ng", "A.B.NG", true},
+      {"TOOLS", ".ng", "TOOLS.NG", true},
+      {"TOOLS", ".ng", "TOOLSX.NG", false},
+      {"TOOLS", ".ng", "TOOL.NG", false},
+      {"TOOLS", ".", "TOOLS", true},
+      {"TOOLS", ".", "TOOLS.", true},
+      {"TOOLS", ".", "TOOLS.NG", false},
+      {"T?OLS", ".ng", "TOOLS.NG", true},
+      {"TOOLS?", ".ng", "TOOLS.NG", true},
+      {"TOOLS??", ".ng", "TOOLS1.NG", true},
+      {"TOOL?", ".ng", "TOOLS2.NG", false},
+      {"??", ".ng", "x.ng", true},
+      {"?", ".ng", "xy.ng", false},
+      {"T*X", ".ng", "TOOLS.NG", true},
+      {"*", ".*", "anything", true},
+      {"*", ".*", "a.b.c", true},
+      {"*", ".?", "x", true},
+      {"*", ".?", "x.ab", false},
+      {"*", "", "TOOLS", true},
+      {"*", "", "TOOLS.NG", false},
+      {"", ".ng", "x.ng", false},
+      {"", ".*", "x", false},
+      {"\xe9", ".ng", "\xe9.ng", true},
+      {"\xe9", ".ng", "\xc9.ng", false},
+      {"[a]", ".ng", "[a].ng", true},
+      {"[a]", ".ng", "a.ng", false},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(matchName(c.name, c.ext, c.entry), c.matches)
+        << "pattern '" << c.name << "' '" << c.ext << "' entry '" << c.entry
+        << "'";
+  }
+}
+
+std::vector<std::string> search(const std::string& pattern) {
+  std::vector<std::string> found;
+  ffblk record;
+  for (int status = findfirst(pattern.c_str(), &record, 0); status == 0;
+       status = findnext(&record))
+    found.push_back(record.ff_name);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string dosForm(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(FindTest, FindsMatchingNamesWithoutRegardToCase) {
+  TempDir dir;
+  for (const char* name : {"TOOLS.NG", "tools.ng", "Other.Ng", "x.txt", "NOEXT"})
+    writeFile(dir / name, "x");
+
+  EXPECT_EQ(search(dir / "*.ng"), (Names{"Other.Ng", "TOOLS.NG", "tools.ng"}));
+  EXPECT_EQ(search(dir / "TOOLS.NG"), (Names{"TOOLS.NG", "tools.ng"}));
+  EXPECT_EQ(search(dir / "noext."), (Names{"NOEXT"}));
+  EXPECT_EQ(search(dir / "*.*").size(), 5u);
+  EXPECT_EQ(search(dir / ".ng"), Names{});
+  EXPECT_EQ(search(dir / "missing/*.ng"), Names{});
+}
+
+TEST(FindTest, TurnsBackslashesAndDrivesIntoTheSystemsPath) {
+  TempDir dir;
+  writeFile(dir / "TOOLS.NG", "x");
+  EXPECT_EQ(search(dosForm(dir / "*.ng")), (Names{"TOOLS.NG"}));
+  EXPECT_EQ(search("C:" + dosForm(dir / "*.ng")), (Names{"TOOLS.NG"}));
+}
+
+TEST(FindTest, ReturnsOnlyOrdinaryVisibleFiles) {
+  TempDir dir;
+  writeFile(dir / "FILE.NG", "x");
+  writeFile(dir / ".HIDDEN.NG", "x");
+  mkdir((dir / "DIR.NG").c_str(), 0755);
+  mkfifo((dir / "FIFO.NG").c_str(), 0644);
+  symlink((dir / "FILE.NG").c_str(), (dir / "LINK.NG").c_str());
+  symlink((dir / "DIR.NG").c_str(), (dir / "DIRLINK.NG").c_str());
+  symlink((dir / "GONE").c_str(), (dir / "DANGLING.NG").c_str());
+  symlink("/dev/null", (dir / "DEVICE.NG").c_str());
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = dir / "SOCKET.NG";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  EXPECT_EQ(search(dir / "*.ng"), (Names{"FILE.NG", "LINK.NG"}));
+  close(sock);
+}
+
+long openDescriptors() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                       std::filesystem::directory_iterator());
+}
+
+TEST(FindTest, ReleasesTheDirectoryAtTheEndAndWhenLeftEarly) {
+  TempDir dir;
+  writeFile(dir / "A.NG", "x");
+  writeFile(dir / "B.NG", "x");
+  const int before = openDescriptors();
+  {
+    ffblk record;
+    ASSERT_EQ(findfirst((dir / "*.ng").c_str(), &record, 0), 0);
+    EXPECT_GT(openDescriptors(), before);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(search(dir / "*.ng").size(), 2u);
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+}  // namespace

@@ -29,15 +29,28 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string guideHeader(const std::string& title,
                         const std::string& signature = std::string("NG\0", 3));
 
-struct Run {
+struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
   int status = -1;  // the exit status, or -1 when a signal ended the run
   int signal = 0;   // the signal that ended the run, or 0
 };
 
+struct RunOptions {
+  // Where standard output goes instead of a pipe of its own, when not empty.
+  std::string outputPath;
+  // Standard error shares standard output's pipe, as with 2>&1.
+  bool mergeStreams = false;
+};
+
 // Runs brevlix in `cwd` with `args` and waits for it to end.
-Run runBrevlix(const std::string& cwd, const std::vector<std::string>& args);
+RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
+               const RunOptions& options = {});
+
+// Runs brevlix in `cwd` with `args` on a pseudo-terminal and returns what
+// the terminal showed, both streams as they came, line ends as "\n".
+std::string runOnTerminal(const std::string& cwd,
+                          const std::vector<std::string>& args);
 
 // The standard error text brevlix writes before the list.
 extern const char kBanner[];
