@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dosdir.h"
+#include "guide_header.h"
 
 namespace {
 
@@ -26,15 +27,6 @@ constexpr char kDefaultExt[] = ".ng";
 constexpr long kMaxStatus = 100;
 // No count of guides gives this status.
 constexpr int kWriteErrorStatus = 255;
-
-// The header of a guide: a signature, then a title field at a fixed offset.
-constexpr size_t kSignatureSize = 3;
-constexpr size_t kTitleOffset = 8;
-constexpr size_t kTitleSize = 128;
-constexpr size_t kHeaderSize = kTitleOffset + kTitleSize;
-constexpr char kGuideSignature[] = "NG";
-constexpr char kOtherGuideSignature[] = "EH";
-constexpr char kUntitled[] = "<UNTITLED>";
 
 // Redirected, the list goes out in blocks of this size.
 constexpr size_t kListBufferSize = 64 * 1024;
@@ -59,23 +51,6 @@ const char* shown(const char* text, size_t length, char* scratch) {
     scratch[i] = c < 0x20 || c == 0x7f ? '?' : text[i];
   }
   return scratch;
-}
-
-bool isGuide(const char* header, size_t length) {
-  return length >= kSignatureSize &&
-         (memcmp(header, kGuideSignature, kSignatureSize) == 0 ||
-          memcmp(header, kOtherGuideSignature, kSignatureSize) == 0);
-}
-
-// Puts the title of a guide whose first `length` header bytes were read
-// into `title` and returns its length. The bytes read from the title field
-// replace the leading bytes of "<UNTITLED>"; the title ends at the first
-// zero byte, and never past the bytes that are defined.
-size_t titleOf(const char* header, size_t length, char (&title)[kTitleSize]) {
-  memcpy(title, kUntitled, sizeof kUntitled);
-  size_t read = length > kTitleOffset ? length - kTitleOffset : 0;
-  memcpy(title, header + kTitleOffset, read);
-  return strnlen(title, std::max(read, sizeof kUntitled));
 }
 
 }  // namespace
