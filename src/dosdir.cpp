@@ -104,7 +104,8 @@ bool fnmerge(char* path, size_t size, const char* drive, const char* dir,
   if (ext != nullptr)
     joined.append(ext, strlen(ext));
 
-  if (!joined.fits) {
+  // The terminating zero needs a byte even when no part adds one.
+  if (!joined.fits || joined.used >= size) {
     if (size > 0)
       path[0] = '\0';
     return false;

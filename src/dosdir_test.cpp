@@ -143,6 +143,11 @@ TEST(FnmergeTest, RefusesAJoinThatDoesNotFit) {
   EXPECT_FALSE(fnmerge(path, sizeof path, "C:", "\\", "abc", ".ng"));
   EXPECT_STREQ(path, "");
 
+  // Not even an empty path fits in no bytes: nothing is written.
+  char none[1] = {'x'};
+  EXPECT_FALSE(fnmerge(none, 0, nullptr, "", nullptr, nullptr));
+  EXPECT_EQ(none[0], 'x');
+
   // At DOS's figures a directory cut to 65 characters loses its final '\',
   // which the join adds back: 80 characters, one more than 80 bytes hold.
   const Split parts =
