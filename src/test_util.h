@@ -3,6 +3,7 @@
 #ifndef BREVLIX_TEST_UTIL_H_
 #define BREVLIX_TEST_UTIL_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct RunResult {
   std::string err;  // standard error
   int status = -1;  // the exit status, or -1 when a signal ended the run
   int signal = 0;   // the signal that ended the run, or 0
+  long maxRssKb = 0;  // with RunOptions::measureMemory: peak memory in KiB
+  bool held = false;  // whether the run was held writing its list
 };
 
 struct RunOptions {
@@ -41,11 +44,35 @@ struct RunOptions {
   std::string outputPath;
   // Standard error shares standard output's pipe, as with 2>&1.
   bool mergeStreams = false;
+  // Standard output, or standard error, closed, as with >&- or 2>&-. Such
+  // runs go without BREVLIX_WRAPPER, whose own files would take the closed
+  // stream's place.
+  bool closeOutput = false;
+  bool closeError = false;
+  // Where the tests run as root, run as an unprivileged user, so that
+  // permission bits count; the files it needs must be open to others.
+  bool unprivileged = false;
+  // Holding a run in the middle of its list: standard output goes to a
+  // pipe of one page that is not read until the run is held writing it. A
+  // list longer than its buffer and a page (64 KiB and 4 KiB) is held
+  // before its end; RunResult::held tells whether the run was held at all.
+  // Called once while the run is held.
+  std::function<void()> whileHeld = nullptr;
+  // Once held, read the list up to its first line end and close the pipe,
+  // as `| head -1` does.
+  bool closeListAfterFirstLine = false;
+  // Measure the run's peak resident memory (RunResult::maxRssKb).
+  bool measureMemory = false;
 };
 
-// Runs brevlix in `cwd` with `args` and waits for it to end.
+// Runs brevlix in `cwd` with `args` and waits for it to end. The words of
+// the environment variable BREVLIX_WRAPPER, when set, go before the command
+// (a memory checker, for one). A run that hangs is ended by SIGALRM.
 RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options = {});
+
+// Whether RunOptions::unprivileged can be had here.
+bool canRunUnprivileged();
 
 // Runs brevlix in `cwd` with `args` on a pseudo-terminal and returns what
 // the terminal showed, both streams as they came, line ends as "\n".
