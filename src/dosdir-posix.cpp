@@ -116,6 +116,13 @@ ssize_t readFoundFile(const char* path, const char* name, char* buffer,
   int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)
     return -1;
+  // The entry may have been replaced since the search by something that is
+  // no ordinary file; that is passed over as the search passes it over.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
   size_t got = 0;
   while (got < size) {
     ssize_t n = read(fd, buffer + got, size - got);
