@@ -140,6 +140,7 @@ std::vector<NameCase> hostileNames() {
       {"c" + control + ".NG", "c" + control},
       {"new\nline.NG", "new\nline"},
       {"esc\x1b[2Jclear.NG", "esc\x1b[2Jclear"},
+      {"%s%n%x.NG", "%s%n%x"},
       {" lead.NG", "?lead"},  // leading spaces of a specification are skipped
       {"in side.NG", "in side"},
       {"trail .NG", "trail "},
@@ -152,7 +153,7 @@ std::vector<NameCase> hostileNames() {
 
 TEST(HostileNameTest, ListsOddNamesByteForByte) {
   TempDir dir;
-  const std::string title = "\x1b]0;title\x07\xff\x01";
+  const std::string title = "\x1b]0;title\x07\xff\x01%n%s";
   std::vector<std::string> lines;
   for (const NameCase& c : hostileNames()) {
     writeFile(dir / c.name, guideHeader(title));
