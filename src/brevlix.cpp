@@ -4,8 +4,6 @@
 // none, is expanded into the ordinary files that match it, and each of them
 // gets a line: its name and the title from its header, or a note that it is
 // no guide. The number of guides listed, at most 100, is the exit status.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +44,15 @@ int listErrno = 0;  // the first failure to write the list
 void noteListWrite(int result) {
   if (result < 0 && listErrno == 0)
     listErrno = errno;
+}
+
+// Takes the result of printing one line of the list. On a terminal the line
+// is flushed at once: line buffering would not do, as the Windows C runtime
+// takes _IOLBF for full buffering.
+void endListLine(int printed) {
+  if (printed >= 0 && listToTerminal && fflush(stdout) == EOF)
+    printed = EOF;
+  noteListWrite(printed);
 }
 
 // The text to show for `length` bytes of a name or title. On a terminal,
@@ -89,20 +96,20 @@ int GetTitle(const char* path, const char* name) {
   if (length < 0)
     return 0;
 
-  char nameScratch[NAME_MAX];
+  char nameScratch[kHostLimits.name];
   int nameLength = static_cast<int>(strnlen(name, sizeof nameScratch));
   name = shown(name, nameLength, nameScratch);
   if (!isGuide(header, length)) {
-    noteListWrite(printf("%.*s is not a Norton Guides file!\n", nameLength,
-                         name));
+    endListLine(printf("%.*s is not a Norton Guides file!\n", nameLength,
+                       name));
     return 0;
   }
 
   char title[kTitleSize];
   int titleLength = static_cast<int>(titleOf(header, length, title));
   char titleScratch[kTitleSize];
-  noteListWrite(printf("%-12.*s -> %.*s\n", nameLength, name, titleLength,
-                       shown(title, titleLength, titleScratch)));
+  endListLine(printf("%-12.*s -> %.*s\n", nameLength, name, titleLength,
+                     shown(title, titleLength, titleScratch)));
   return 1;
 }
 
@@ -138,10 +145,9 @@ int main(int argc, char* argv[]) {
   fprintf(stderr, "%s\n", kBannerVersion);
   fprintf(stderr, "%s\n", kBannerRights);
 
-  // On a terminal each line shows at once.
-  listToTerminal = isatty(STDOUT_FILENO);
-  setvbuf(stdout, listBuffer, listToTerminal ? _IOLBF : _IOFBF,
-          sizeof listBuffer);
+  // On a terminal each line shows at once (endListLine).
+  listToTerminal = isTerminal(stdout);
+  setvbuf(stdout, listBuffer, _IOFBF, sizeof listBuffer);
 
   long total = 0;
   if (argc <= 1) {
