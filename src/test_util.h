@@ -43,14 +43,17 @@ struct RunOptions {
   bool mergeStreams = false;
 };
 
-// Runs brevlix in `cwd` with `args` and waits for it to end.
+// Runs brevlix in `cwd` with `args` and waits for it to end. On Windows the
+// streams are text: every line must end in CR LF, and comes back as "\n".
 RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options = {});
 
+#ifndef _WIN32
 // Runs brevlix in `cwd` with `args` on a pseudo-terminal and returns what
 // the terminal showed, both streams as they came, line ends as "\n".
 std::string runOnTerminal(const std::string& cwd,
                           const std::vector<std::string>& args);
+#endif
 
 // The standard error text brevlix writes before the list.
 extern const char kBanner[];
