@@ -48,9 +48,13 @@ void noteListWrite(int result) {
 
 // Takes the result of printing one line of the list. On a terminal the line
 // is flushed at once: line buffering would not do, as the Windows C runtime
-// takes _IOLBF for full buffering.
+// takes _IOLBF for full buffering. A failed write is judged by the stream's
+// error flag as well, since mingw-w64's printf returns the characters it
+// formatted even when the stream could not write them.
 void endListLine(int printed) {
   if (printed >= 0 && listToTerminal && fflush(stdout) == EOF)
+    printed = EOF;
+  if (ferror(stdout))
     printed = EOF;
   noteListWrite(printed);
 }
@@ -158,7 +162,7 @@ int main(int argc, char* argv[]) {
   }
 
   // The list stands before the summary even where both streams meet.
-  if (fflush(stdout) == EOF)
+  if (fflush(stdout) == EOF || ferror(stdout))
     noteListWrite(EOF);
   if (listErrno != 0)
     fprintf(stderr, "brevlix: cannot write the list: %s\n",

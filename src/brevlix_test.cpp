@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -286,6 +287,14 @@ TEST(OutputTest, ReportsAListThatCannotBeWritten) {
                          summary(1));
   EXPECT_EQ(run.status, 255);
 }
+
+TEST(OutputTest, EndsAtAClosedPipeAsCommandLineProgramsDo) {
+  TempDir dir;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  RunResult run = runBrevlix(
+      dir.path(), {}, {.outputPath = "", .mergeStreams = false, .closedOutput = true});
+  EXPECT_EQ(run.signal, SIGPIPE);
+}
 #endif  // !_WIN32
 
 TEST(OutputTest, KeepsTheListBetweenBannerAndSummaryInOneStream) {
@@ -412,6 +421,24 @@ TEST(WindowsTest, PassesOverFilesHeldWithoutSharing) {
   CloseHandle(held);
   EXPECT_EQ(run.out, "");
   expectGuides(run, 0);
+}
+
+TEST(WindowsTest, ReportsAClosedPipeAsAListThatCannotBeWritten) {
+  // There is no SIGPIPE here: the write fails as on a full disk, and the C
+  // run time names its own reason.
+  TempDir dir;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  RunResult run = runBrevlix(
+      dir.path(), {}, {.outputPath = "", .mergeStreams = false, .closedOutput = true});
+  const std::string report = "brevlix: cannot write the list: ";
+  const std::string tail = summary(1);
+  ASSERT_GT(run.err.size(), strlen(kBanner) + report.size() + tail.size());
+  const std::string between = run.err.substr(
+      strlen(kBanner), run.err.size() - strlen(kBanner) - tail.size());
+  EXPECT_EQ(run.err, kBanner + between + tail);
+  EXPECT_EQ(between.compare(0, report.size(), report), 0) << between;
+  EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 1) << between;
+  EXPECT_EQ(run.status, 255);
 }
 
 TEST(WindowsTest, NeverReadsADeviceForAFileOfItsName) {

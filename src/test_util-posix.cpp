@@ -79,12 +79,18 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("cannot make pipes");
   std::vector<char*> argv = commandLine(args);
+  int unread[2] = {-1, -1};
+  if (options.closedOutput) {
+    if (pipe2(unread, O_CLOEXEC) != 0)
+      throw std::runtime_error("cannot make pipes");
+    close(unread[0]);
+  }
 
   pid_t pid = fork();
   if (pid < 0)
     throw std::runtime_error("cannot fork");
   if (pid == 0) {
-    int output = out[1];
+    int output = options.closedOutput ? unread[1] : out[1];
     if (!options.outputPath.empty())
       output = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                     0644);
@@ -94,6 +100,8 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
   }
   close(out[1]);
   close(err[1]);
+  if (options.closedOutput)
+    close(unread[1]);
 
   RunResult run;
   drain(out[0], err[0], run);

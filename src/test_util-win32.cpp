@@ -124,6 +124,12 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
     if (!file.valid())
       throw std::runtime_error("cannot open " + options.outputPath);
   }
+  Handle unreadRead, unreadWrite;
+  if (options.closedOutput) {
+    if (!CreatePipe(unreadRead.out(), unreadWrite.out(), &inherited, 0))
+      throw std::runtime_error("cannot make pipes");
+    unreadRead.close();
+  }
   Handle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
                            OPEN_EXISTING, 0, nullptr));
 
@@ -131,7 +137,9 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input.get();
-  startup.hStdOutput = file.valid() ? file.get() : outWrite.get();
+  startup.hStdOutput = file.valid()          ? file.get()
+                       : unreadWrite.valid() ? unreadWrite.get()
+                                             : outWrite.get();
   startup.hStdError =
       options.mergeStreams ? startup.hStdOutput : errWrite.get();
 
@@ -149,6 +157,7 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
   outWrite.close();
   errWrite.close();
   file.close();
+  unreadWrite.close();
   input.close();
 
   RunResult run;

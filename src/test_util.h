@@ -41,6 +41,8 @@ struct RunOptions {
   std::string outputPath;
   // Standard error shares standard output's pipe, as with 2>&1.
   bool mergeStreams = false;
+  // Standard output is a pipe that its reader has closed.
+  bool closedOutput = false;
 };
 
 // Runs brevlix in `cwd` with `args` and waits for it to end. On Windows the
