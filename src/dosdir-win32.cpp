@@ -62,8 +62,8 @@ bool isOrdinaryFile(const WIN32_FIND_DATAW& entry) {
          isPlainReparsePoint(entry.dwReserved0);
 }
 
-// Puts `name` into `out` in the ANSI code page, which the tool's arguments,
-// its file paths and the console use. Returns false when the code page
+// Puts `name` into `out` in the ANSI code page, which the tool's arguments
+// and its file paths use. Returns false when the code page
 // cannot hold the name exactly, or `out` cannot hold it at all: the
 // system's own conversion would give '?' in place of the character, or a
 // look-alike (a fullwidth "T.ng" would become "T.ng"), and so the name of no
