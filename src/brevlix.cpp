@@ -4,8 +4,6 @@
 // none, is expanded into the ordinary files that match it, and each of them
 // gets a line: its name and the title from its header, or a note that it is
 // no guide. The number of guides listed, at most 100, is the exit status.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -40,6 +38,19 @@ void noteListWrite(int result) {
     listErrno = errno;
 }
 
+// Takes the result of printing one line of the list. On a terminal the line
+// is flushed at once: line buffering would not do, as the Windows C runtime
+// takes _IOLBF for full buffering. A failed write is judged by the stream's
+// error flag as well, since mingw-w64's printf returns the characters it
+// formatted even when the stream could not write them.
+void endListLine(int printed) {
+  if (printed >= 0 && listToTerminal && fflush(stdout) == EOF)
+    printed = EOF;
+  if (ferror(stdout))
+    printed = EOF;
+  noteListWrite(printed);
+}
+
 // The text to show for `length` bytes of a name or title. On a terminal,
 // control bytes are shown as '?' in a copy in `scratch`, so that no name or
 // title can act on the terminal; elsewhere the bytes go out as they are.
@@ -64,20 +75,20 @@ int GetTitle(const char* path, const char* name) {
   if (length < 0)
     return 0;
 
-  char nameScratch[NAME_MAX];
+  char nameScratch[kHostLimits.name];
   int nameLength = static_cast<int>(strnlen(name, sizeof nameScratch));
   name = shown(name, nameLength, nameScratch);
   if (!isGuide(header, length)) {
-    noteListWrite(printf("%.*s is not a Norton Guides file!\n", nameLength,
-                         name));
+    endListLine(printf("%.*s is not a Norton Guides file!\n", nameLength,
+                       name));
     return 0;
   }
 
   char title[kTitleSize];
   int titleLength = static_cast<int>(titleOf(header, length, title));
   char titleScratch[kTitleSize];
-  noteListWrite(printf("%-12.*s -> %.*s\n", nameLength, name, titleLength,
-                       shown(title, titleLength, titleScratch)));
+  endListLine(printf("%-12.*s -> %.*s\n", nameLength, name, titleLength,
+                     shown(title, titleLength, titleScratch)));
   return 1;
 }
 
@@ -113,10 +124,9 @@ int main(int argc, char* argv[]) {
   fprintf(stderr, "%s\n", kBannerVersion);
   fprintf(stderr, "%s\n", kBannerRights);
 
-  // On a terminal each line shows at once.
-  listToTerminal = isatty(STDOUT_FILENO);
-  setvbuf(stdout, listBuffer, listToTerminal ? _IOLBF : _IOFBF,
-          sizeof listBuffer);
+  // On a terminal each line shows at once (endListLine).
+  listToTerminal = isTerminal(stdout);
+  setvbuf(stdout, listBuffer, _IOFBF, sizeof listBuffer);
 
   long total = 0;
   if (argc <= 1) {
@@ -127,7 +137,7 @@ int main(int argc, char* argv[]) {
   }
 
   // The list stands before the summary even where both streams meet.
-  if (fflush(stdout) == EOF)
+  if (fflush(stdout) == EOF || ferror(stdout))
     noteListWrite(EOF);
   if (listErrno != 0)
     fprintf(stderr, "brevlix: cannot write the list: %s\n",

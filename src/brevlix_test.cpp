@@ -1,10 +1,16 @@
 // End-to-end tests: the built brevlix run on small files in temporary
 // directories, its standard output, standard error and exit status checked.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +72,8 @@ TEST(TitleTest, ReadsTheSignatureAndTitleOfEachFile) {
       {"title field full", ng + "12345" + title128 + "after the field",
        title128},
       {"raw bytes", guideHeader("\x1b[31m\xe9t\xe9\x7f"), "\x1b[31m\xe9t\xe9\x7f"},
+      {"line ends and ^Z before the title", ng + "\r\n\x1a\r\n" + "Binary" +
+       std::string(122, '\0'), "Binary"},
   };
   for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -93,6 +101,8 @@ TEST(TitleTest, PadsNamesToTwelveColumns) {
   expectGuides(run, 3);
 }
 
+#ifndef _WIN32
+// Permission bits; Windows shuts a file through sharing instead.
 TEST(TitleTest, PassesOverFilesThatCannotBeOpened) {
   if (geteuid() == 0)
     GTEST_SKIP() << "permission bits do not stop root from reading";
@@ -103,6 +113,7 @@ TEST(TitleTest, PassesOverFilesThatCannotBeOpened) {
   EXPECT_EQ(run.out, "");
   expectGuides(run, 0);
 }
+#endif  // !_WIN32
 
 TEST(DriverTest, ListsGuidesInTheCurrentDirectoryByDefault) {
   TempDir dir;
@@ -110,7 +121,7 @@ TEST(DriverTest, ListsGuidesInTheCurrentDirectoryByDefault) {
   writeFile(dir / "b.ng", guideHeader("Beta"));
   writeFile(dir / "C.NG", "not a guide");
   writeFile(dir / "D.TXT", guideHeader("Delta"));
-  mkdir((dir / "sub").c_str(), 0755);
+  std::filesystem::create_directory(dir / "sub");
   writeFile(dir / "sub/E.NG", guideHeader("Echo"));
 
   RunResult run = runBrevlix(dir.path(), {});
@@ -158,6 +169,11 @@ TEST(DriverTest, CapsTheExitStatusAtOneHundred) {
     expectGuides(run, guides);
   }
 }
+
+#ifndef _WIN32
+// A Windows command line holds at most 32,767 characters, too few for this
+// count; a case-sensitive file system; drives that name nothing; FIFOs and
+// links; /dev/full.
 
 TEST(DriverTest, CountsPastSixteenBits) {
   TempDir dir;
@@ -272,6 +288,15 @@ TEST(OutputTest, ReportsAListThatCannotBeWritten) {
   EXPECT_EQ(run.status, 255);
 }
 
+TEST(OutputTest, EndsAtAClosedPipeAsCommandLineProgramsDo) {
+  TempDir dir;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  RunResult run = runBrevlix(
+      dir.path(), {}, {.outputPath = "", .mergeStreams = false, .closedOutput = true});
+  EXPECT_EQ(run.signal, SIGPIPE);
+}
+#endif  // !_WIN32
+
 TEST(OutputTest, KeepsTheListBetweenBannerAndSummaryInOneStream) {
   TempDir dir;
   for (int i = 0; i < 500; ++i)
@@ -284,6 +309,8 @@ TEST(OutputTest, KeepsTheListBetweenBannerAndSummaryInOneStream) {
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '>'), 500);
 }
 
+#ifndef _WIN32
+// A pseudo-terminal.
 TEST(OutputTest, ShowsControlBytesAsQuestionMarksOnATerminal) {
   TempDir dir;
   writeFile(dir / "ESC\x1b.NG", guideHeader("\x1b]0;owned\x07 \xe9t\xe9\x7f"));
@@ -300,5 +327,144 @@ TEST(OutputTest, ShowsControlBytesAsQuestionMarksOnATerminal) {
   EXPECT_TRUE(shown == head + lines + tail || shown == head + otherOrder + tail)
       << shown;
 }
+
+#endif  // !_WIN32
+
+#ifdef _WIN32
+// Windows: native drives and separators, attributes, device names and
+// sharing.
+
+std::string withSeparator(std::string path, char separator) {
+  std::replace(path.begin(), path.end(), separator == '/' ? '\\' : '/',
+               separator);
+  return path;
+}
+
+TEST(WindowsTest, FindsFilesThroughDrivesAndRelativePaths) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "GUIDES");
+  writeFile(dir / "GUIDES/TOOLS.NG", guideHeader("Tools"));
+  writeFile(dir / "GUIDES/lower.ng", guideHeader("Lower"));
+  writeFile(dir / "TOP.NG", guideHeader("Top"));
+  const std::string full =
+      withSeparator(std::filesystem::absolute(dir.path()).string(), '\\');
+  ASSERT_EQ(full[1], ':');
+  const std::string drive = full.substr(0, 2);
+  std::string lowerFull = full;
+  std::transform(lowerFull.begin(), lowerFull.end(), lowerFull.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+  const std::string name = std::filesystem::path(full).filename().string();
+
+  const std::string tools = "TOOLS.NG     -> Tools\n";
+  const std::string lower = "lower.ng     -> Lower\n";
+  const std::string top = "TOP.NG       -> Top\n";
+  const struct {
+    std::string spec;
+    std::string lines;  // sorted
+  } cases[] = {
+      {full + "\\GUIDES\\tools", tools},
+      {withSeparator(full, '/') + "/GUIDES/*.NG", tools + lower},
+      {lowerFull + "\\guides\\LOWER", lower},
+      {"GUIDES\\tools", tools},
+      {"GUIDES/*", tools + lower},
+      {".\\GUIDES\\..\\GUIDES\\lower", lower},
+      {"..\\" + name + "\\top", top},
+      // A drive without a directory is that drive's current directory.
+      {drive + "GUIDES\\tools", tools},
+      {drive + "*", top},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("spec '" + c.spec + "'");
+    RunResult run = runBrevlix(dir.path(), {c.spec});
+    EXPECT_EQ(sortedLines(run.out), c.lines);
+    expectGuides(run, std::count(c.lines.begin(), c.lines.end(), '\n'));
+  }
+}
+
+TEST(WindowsTest, ListsOnlyOrdinaryFilesUnderTheirLongNames) {
+  TempDir dir;
+  writeFile(dir / "GUIDE.NG", guideHeader("guide"));
+  writeFile(dir / "clipper53-reference.ng", guideHeader("long"));
+  std::filesystem::create_directory(dir / "DIR.NG");
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } marked[] = {
+      {"READONLY.NG", FILE_ATTRIBUTE_READONLY},
+      {"ARCHIVE.NG", FILE_ATTRIBUTE_ARCHIVE},
+      {"HIDDEN.NG", FILE_ATTRIBUTE_HIDDEN},
+      {"SYSTEM.NG", FILE_ATTRIBUTE_SYSTEM},
+      {"BOTH.NG", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+  };
+  for (const auto& m : marked) {
+    writeFile(dir / m.name, guideHeader(m.name));
+    ASSERT_TRUE(SetFileAttributesA((dir / m.name).c_str(), m.attributes));
+  }
+  RunResult run = runBrevlix(dir.path(), {});
+  EXPECT_EQ(sortedLines(run.out),
+            "ARCHIVE.NG   -> ARCHIVE.NG\n"
+            "GUIDE.NG     -> guide\n"
+            "READONLY.NG  -> READONLY.NG\n"
+            "clipper53-reference.ng -> long\n");
+  expectGuides(run, 4);
+  // A read-only file cannot be removed with the directory.
+  SetFileAttributesA((dir / "READONLY.NG").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsTest, PassesOverFilesHeldWithoutSharing) {
+  TempDir dir;
+  writeFile(dir / "HELD.NG", guideHeader("Held"));
+  HANDLE held = CreateFileA((dir / "HELD.NG").c_str(), GENERIC_READ, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  RunResult run = runBrevlix(dir.path(), {});
+  CloseHandle(held);
+  EXPECT_EQ(run.out, "");
+  expectGuides(run, 0);
+}
+
+TEST(WindowsTest, ReportsAClosedPipeAsAListThatCannotBeWritten) {
+  // There is no SIGPIPE here: the write fails as on a full disk, and the C
+  // run time names its own reason.
+  TempDir dir;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  RunResult run = runBrevlix(
+      dir.path(), {}, {.outputPath = "", .mergeStreams = false, .closedOutput = true});
+  const std::string report = "brevlix: cannot write the list: ";
+  const std::string tail = summary(1);
+  ASSERT_GT(run.err.size(), strlen(kBanner) + report.size() + tail.size());
+  const std::string between = run.err.substr(
+      strlen(kBanner), run.err.size() - strlen(kBanner) - tail.size());
+  EXPECT_EQ(run.err, kBanner + between + tail);
+  EXPECT_EQ(between.compare(0, report.size(), report), 0) << between;
+  EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 1) << between;
+  EXPECT_EQ(run.status, 255);
+}
+
+TEST(WindowsTest, NeverReadsADeviceForAFileOfItsName) {
+  TempDir dir;
+  // Only a path in the system's own form makes a file of a device's name.
+  std::filesystem::path nul = std::filesystem::absolute(dir / "NUL.ng");
+  const std::wstring path = L"\\\\?\\" + nul.make_preferred().wstring();
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string guide = guideHeader("nul");
+  DWORD written = 0;
+  WriteFile(file, guide.data(), guide.size(), &written, nullptr);
+  CloseHandle(file);
+
+  // NUL.ng opens the device NUL, which reads as empty; where the system
+  // gives the file instead, its title shows.
+  RunResult run = runBrevlix(dir.path(), {});
+  DeleteFileW(path.c_str());
+  if (run.out.empty()) {
+    expectGuides(run, 0);
+  } else {
+    EXPECT_EQ(run.out, "NUL.ng       -> nul\n");
+    expectGuides(run, 1);
+  }
+}
+#endif  // _WIN32
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The directory search and the opening of found files on POSIX systems.
+// The directory search, the opening of found files and the terminal check
+// on POSIX systems.
 //
 // There are no drives here: a drive prefix is dropped, and '\' in a drive
 // and directory is turned into '/', where a path goes to the system. Found
@@ -134,3 +135,5 @@ ssize_t readFoundFile(const char* path, const char* name, char* buffer,
   close(fd);
   return got;
 }
+
+bool isTerminal(FILE* stream) { return isatty(fileno(stream)) == 1; }

@@ -2,12 +2,14 @@
 // find-first/find-next search for the files that match a file specification.
 //
 // Split, join and match are the same on every platform (dosdir.cpp); the
-// search and the opening of a found file are per platform (dosdir-posix.cpp).
+// search, the opening of a found file and the terminal check are per
+// platform (dosdir-posix.cpp, dosdir-win32.cpp).
 #ifndef BREVLIX_DOSDIR_H_
 #define BREVLIX_DOSDIR_H_
 
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <sys/types.h>
 
 // Buffer sizes for the parts of a path, terminating zero included, and how
@@ -24,10 +26,21 @@ struct PathLimits {
 // MS-DOS's own figures.
 inline constexpr PathLimits kDosLimits = {80, 80, 3, 66, 9, 5};
 
+// This platform's sizes of a path and of a name component, terminating zero
+// included.
+#ifdef _WIN32
+inline constexpr size_t kHostPathSize = 260;  // MAX_PATH
+inline constexpr size_t kHostNameSize = 256;  // 255 characters
+#else
+inline constexpr size_t kHostPathSize = PATH_MAX;
+inline constexpr size_t kHostNameSize = NAME_MAX + 1;
+#endif
+
 // This platform's figures: a DOS name of 8 characters would cut most names
 // found here, and an 80-character path most deep directories.
 inline constexpr PathLimits kHostLimits = {
-    PATH_MAX, PATH_MAX, 3, PATH_MAX, NAME_MAX + 1, NAME_MAX + 1};
+    kHostPathSize, kHostPathSize, 3, kHostPathSize, kHostNameSize,
+    kHostNameSize};
 
 // The flag fnsplit returns when the path has an extension.
 inline constexpr int kExtension = 2;
@@ -62,7 +75,7 @@ bool matchName(const char* patternName, const char* patternExt,
 // The state of one running search. It holds the open directory, which it
 // releases when the search reaches its end or when the record goes away.
 struct ffblk {
-  char ff_name[NAME_MAX + 1];  // the found name, as the file system stores it
+  char ff_name[kHostNameSize];  // the found name, as the file system stores it
 
   ffblk() = default;
   ffblk(const ffblk&) = delete;
@@ -70,8 +83,8 @@ struct ffblk {
   ~ffblk();
 
   void* dir = nullptr;  // the platform's open directory
-  char name[NAME_MAX + 1];
-  char ext[NAME_MAX + 1];
+  char name[kHostNameSize];
+  char ext[kHostNameSize];
 };
 
 // Starts a search for the ordinary files that match `pattern`; `attrib` 0
@@ -90,5 +103,8 @@ int findnext(ffblk* record);
 // -1 when the file cannot be opened or is no longer a regular file.
 ssize_t readFoundFile(const char* path, const char* name, char* buffer,
                       size_t size);
+
+// Whether `stream` goes to a terminal.
+bool isTerminal(FILE* stream);
 
 #endif  // BREVLIX_DOSDIR_H_

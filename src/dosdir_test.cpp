@@ -1,11 +1,15 @@
 #include "dosdir.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -87,17 +91,21 @@ TEST(FnsplitTest, CutsPartsAtDosFigures) {
 }
 
 TEST(FnsplitTest, CutsPartsAtHostFigures) {
-  const std::string longName(300, 'n');
+  // Longer than a name buffer, within the characters that count.
+  const std::string longName(kHostLimits.name + 1, 'n');
   EXPECT_EQ(split(longName + ".ng"),
-            (Split{"", "", std::string(NAME_MAX, 'n'), ".ng", kExtension}));
+            (Split{"", "", std::string(kHostLimits.name - 1, 'n'), ".ng",
+                   kExtension}));
   EXPECT_EQ(split("x." + longName),
-            (Split{"", "", "x", "." + std::string(NAME_MAX - 1, 'n'),
+            (Split{"", "", "x", "." + std::string(kHostLimits.ext - 2, 'n'),
                    kExtension}));
   // Names a DOS buffer would cut stay whole here.
   EXPECT_EQ(split("clipper53.ng"), (Split{"", "", "clipper53", ".ng", kExtension}));
 
-  // PATH_MAX characters count: of "a/<d...>/bc.ng" only "a/<d...>/b".
-  const std::string dir = "a/" + std::string(PATH_MAX - 4, 'd') + "/";
+  // A path's worth of characters count: of "a/<d...>/bc.ng" only
+  // "a/<d...>/b".
+  const std::string dir =
+      "a/" + std::string(kHostLimits.counted - 4, 'd') + "/";
   EXPECT_EQ(split(dir + "bc.ng"), (Split{"", dir, "b", "", 0}));
 }
 
@@ -218,12 +226,16 @@ std::vector<std::string> search(const std::string& pattern) {
   return found;
 }
 
+using Names = std::vector<std::string>;
+
+#ifndef _WIN32
+// POSIX file systems: names that differ only by case, drives that name
+// nothing, and FIFOs, links and sockets.
+
 std::string dosForm(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return path;
 }
-
-using Names = std::vector<std::string>;
 
 TEST(FindTest, FindsMatchingNamesWithoutRegardToCase) {
   TempDir dir;
@@ -273,6 +285,8 @@ long openDescriptors() {
                        std::filesystem::directory_iterator());
 }
 
+// Wine counts no handles for GetProcessHandleCount, so the search's release
+// is tested on POSIX only.
 TEST(FindTest, ReleasesTheDirectoryAtTheEndAndWhenLeftEarly) {
   TempDir dir;
   writeFile(dir / "A.NG", "x");
@@ -287,5 +301,51 @@ TEST(FindTest, ReleasesTheDirectoryAtTheEndAndWhenLeftEarly) {
   EXPECT_EQ(search(dir / "*.ng").size(), 2u);
   EXPECT_EQ(openDescriptors(), before);
 }
+#endif  // !_WIN32
+
+#ifdef _WIN32
+// Windows: its own wildcards and its ANSI code page.
+
+// Creates `name`, given in the system's own characters, in `dir`.
+void writeWideFile(const TempDir& dir, const std::wstring& name) {
+  std::filesystem::path path = std::filesystem::path(dir.path()) / name;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+}
+
+TEST(FindTest, MatchesByDosRulesNotByWindowsWildcards) {
+  TempDir dir;
+  for (const char* name : {"TOOLS.NG", "TOOLS1.NG", "lower.ng", "TOOLS",
+                           "abcdefgh.ngx", "clipper53-reference.ng"})
+    writeFile(dir / name, "x");
+  const Names guides = {"TOOLS.NG", "TOOLS1.NG", "clipper53-reference.ng",
+                        "lower.ng"};
+  // Windows's own wildcards, as Windows or wine apply them, differ in each
+  // of these: "*.ng" can find abcdefgh.ngx through its short name
+  // ABCDEF~1.NG, what follows a '*' is matched, and under wine '?' does not
+  // match the end of a name and "*." finds every name.
+  EXPECT_EQ(search(dir / "*.ng"), guides);
+  EXPECT_EQ(search(dir / "*X.ng"), guides);
+  EXPECT_EQ(search(dir / "TOOLS?.ng"), (Names{"TOOLS.NG", "TOOLS1.NG"}));
+  EXPECT_EQ(search(dir / "*."), Names{"TOOLS"});
+  EXPECT_EQ(search(dir / "tools.ng"), Names{"TOOLS.NG"});
+  EXPECT_EQ(search(dir / "LOWER.NG"), Names{"lower.ng"});
+}
+
+TEST(FindTest, PassesOverNamesTheCodePageCannotHold) {
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "the names are chosen for the Western code page 1252";
+  TempDir dir;
+  writeFile(dir / "T.NG", "x");
+  // An e with an acute accent, which the code page holds; a fullwidth T,
+  // which the system's own conversion would turn into the T of T.NG; and a
+  // Cyrillic letter, which it would turn into '?'.
+  for (const wchar_t* name : {L"\x00e9.NG", L"\xff34.NG", L"\x0416.NG"})
+    writeWideFile(dir, name);
+  EXPECT_EQ(search(dir / "*.ng"), (Names{"T.NG", "\xe9.NG"}));
+}
+#endif  // _WIN32
 
 }  // namespace

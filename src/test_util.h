@@ -35,8 +35,10 @@ struct RunResult {
   std::string err;  // standard error
   int status = -1;  // the exit status, or -1 when a signal ended the run
   int signal = 0;   // the signal that ended the run, or 0
+#ifndef _WIN32
   long maxRssKb = 0;  // with RunOptions::measureMemory: peak memory in KiB
   bool held = false;  // whether the run was held writing its list
+#endif
 };
 
 struct RunOptions {
@@ -44,6 +46,9 @@ struct RunOptions {
   std::string outputPath;
   // Standard error shares standard output's pipe, as with 2>&1.
   bool mergeStreams = false;
+  // Standard output is a pipe that its reader has closed.
+  bool closedOutput = false;
+#ifndef _WIN32
   // Standard output, or standard error, closed, as with >&- or 2>&-. Such
   // runs go without BREVLIX_WRAPPER, whose own files would take the closed
   // stream's place.
@@ -63,14 +68,18 @@ struct RunOptions {
   bool closeListAfterFirstLine = false;
   // Measure the run's peak resident memory (RunResult::maxRssKb).
   bool measureMemory = false;
+#endif
 };
 
-// Runs brevlix in `cwd` with `args` and waits for it to end. The words of
-// the environment variable BREVLIX_WRAPPER, when set, go before the command
-// (a memory checker, for one). A run that hangs is ended by SIGALRM.
+// Runs brevlix in `cwd` with `args` and waits for it to end. On Windows the
+// streams are text: every line must end in CR LF, and comes back as "\n".
+// On POSIX systems the words of the environment variable BREVLIX_WRAPPER,
+// when set, go before the command (a memory checker, for one), and a run
+// that hangs is ended by SIGALRM.
 RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options = {});
 
+#ifndef _WIN32
 // Whether RunOptions::unprivileged can be had here.
 bool canRunUnprivileged();
 
@@ -78,6 +87,7 @@ bool canRunUnprivileged();
 // the terminal showed, both streams as they came, line ends as "\n".
 std::string runOnTerminal(const std::string& cwd,
                           const std::vector<std::string>& args);
+#endif
 
 // The standard error text brevlix writes before the list.
 extern const char kBanner[];

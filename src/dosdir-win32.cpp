@@ -1,0 +1,171 @@
+// The directory search, the opening of found files and the terminal check
+// on Windows.
+//
+// Drives and both separators are native here, so paths go to the system as
+// typed. The search lists the whole directory and applies the shared match
+// itself, since Windows's own wildcards differ: short-name aliases make
+// "*.ng" match "abcdefgh.ngx", and '?' and "*." follow other rules.
+#include "dosdir.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+constexpr wchar_t kAllEntries[] = L"*";
+
+// Entries that are not ordinary files.
+constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY |
+                               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                               FILE_ATTRIBUTE_DEVICE;
+
+// Characters a Windows name cannot hold. A file system seen through another
+// system can show them, but a path with them in it names no such file: '\'
+// and '/' would lead into another directory, ':' into a stream of another
+// file.
+constexpr wchar_t kNotInNames[] = L"\\/:*?\"<>|";
+
+// The tags of the Linux subsystem's FIFOs and devices, which not every
+// Windows SDK names.
+constexpr DWORD kReparseTagLxFifo = 0x80000024;
+constexpr DWORD kReparseTagLxChr = 0x80000025;
+constexpr DWORD kReparseTagLxBlk = 0x80000026;
+
+// Reparse points that are files: links to a file (the directory attribute
+// has already ruled out links to directories), and files whose data the
+// system keeps elsewhere, such as cloud and deduplicated files. Sockets,
+// the special files of the Linux subsystem and app execution aliases are
+// not, nor is any other kind of link.
+bool isPlainReparsePoint(DWORD tag) {
+  switch (tag) {
+    case IO_REPARSE_TAG_SYMLINK:
+      return true;
+    case IO_REPARSE_TAG_AF_UNIX:
+    case kReparseTagLxFifo:
+    case kReparseTagLxChr:
+    case kReparseTagLxBlk:
+    case IO_REPARSE_TAG_APPEXECLINK:
+      return false;
+    default:
+      return !IsReparseTagNameSurrogate(tag);
+  }
+}
+
+bool isOrdinaryFile(const WIN32_FIND_DATAW& entry) {
+  if (entry.dwFileAttributes & kNotOrdinary)
+    return false;
+  return !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+         isPlainReparsePoint(entry.dwReserved0);
+}
+
+// Puts `name` into `out` in the ANSI code page, which the tool's arguments
+// and its file paths use. Returns false when the code page
+// cannot hold the name exactly, or `out` cannot hold it at all: the
+// system's own conversion would give '?' in place of the character, or a
+// look-alike (a fullwidth "T.ng" would become "T.ng"), and so the name of no
+// file or of another one.
+bool toAnsi(const wchar_t* name, char* out, size_t size) {
+  const UINT codePage = GetACP();
+  BOOL lost = FALSE;
+  // UTF-8 holds every well-formed name; it takes neither the best-fit flag
+  // nor the question whether a character was lost.
+  const bool utf8 = codePage == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  return WideCharToMultiByte(codePage, flags, name, -1, out,
+                             static_cast<int>(size), nullptr,
+                             utf8 ? nullptr : &lost) > 0 &&
+         !lost;
+}
+
+// Stores `entry` in the record when it is an ordinary file whose name
+// matches the record's pattern.
+bool takeMatch(const WIN32_FIND_DATAW& entry, ffblk* record) {
+  char name[sizeof record->ff_name];
+  if (!isOrdinaryFile(entry) || wcspbrk(entry.cFileName, kNotInNames) ||
+      !toAnsi(entry.cFileName, name, sizeof name) ||
+      !matchName(record->name, record->ext, name))
+    return false;
+  memcpy(record->ff_name, name, sizeof name);
+  return true;
+}
+
+void endSearch(ffblk* record) {
+  if (record->dir != nullptr) {
+    FindClose(record->dir);
+    record->dir = nullptr;
+  }
+}
+
+}  // namespace
+
+ffblk::~ffblk() { endSearch(this); }
+
+int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
+  endSearch(record);
+  char drive[kHostLimits.drive];
+  char dir[kHostLimits.dir];
+  fnsplit(pattern, drive, dir, record->name, record->ext);
+  if (record->name[0] == '\0')
+    return -1;
+
+  // The pattern's drive and directory, then "*", in the system's own
+  // characters.
+  char directory[kHostLimits.path];
+  wchar_t search[kHostLimits.path];
+  if (!fnmerge(directory, sizeof directory, drive, dir, nullptr, nullptr))
+    return -1;
+  int length = MultiByteToWideChar(CP_ACP, 0, directory, -1, search,
+                                   kHostLimits.path);
+  if (length == 0 ||
+      static_cast<size_t>(length) + wcslen(kAllEntries) > kHostLimits.path)
+    return -1;
+  wcscpy(search + length - 1, kAllEntries);
+
+  WIN32_FIND_DATAW entry;
+  HANDLE handle = FindFirstFileW(search, &entry);
+  if (handle == INVALID_HANDLE_VALUE)
+    return -1;
+  record->dir = handle;
+  return takeMatch(entry, record) ? 0 : findnext(record);
+}
+
+int findnext(ffblk* record) {
+  if (record->dir == nullptr)
+    return -1;
+  WIN32_FIND_DATAW entry;
+  while (FindNextFileW(record->dir, &entry)) {
+    if (takeMatch(entry, record))
+      return 0;
+  }
+  endSearch(record);
+  return -1;
+}
+
+ssize_t readFoundFile(const char* path, const char* /*name*/, char* buffer,
+                      size_t size) {
+  int fd = _open(path, _O_RDONLY | _O_BINARY);
+  if (fd < 0)
+    return -1;
+  // A device name such as NUL.ng opens the device, not the file listed;
+  // reading a console or a pipe could wait for ever.
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) !=
+      FILE_TYPE_DISK) {
+    _close(fd);
+    return -1;
+  }
+  size_t got = 0;
+  while (got < size) {
+    int n = _read(fd, buffer + got, static_cast<unsigned>(size - got));
+    if (n <= 0)
+      break;
+    got += n;
+  }
+  _close(fd);
+  return got;
+}
+
+bool isTerminal(FILE* stream) { return _isatty(_fileno(stream)) != 0; }

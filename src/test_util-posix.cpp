@@ -1,0 +1,264 @@
+// The test helpers that differ by platform, on POSIX systems.
+#include "test_util.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TempDir::TempDir() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "brevlix-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make a temporary directory");
+  path_ = pattern;
+}
+
+namespace {
+
+// A run that takes longer than this has hung; the alarm ends it.
+constexpr unsigned kTimeLimitSeconds = 120;
+
+// The pipe size that holds a run once its list exceeds its own buffer.
+constexpr int kHeldPipeSize = 4096;
+
+// The words that BREVLIX_WRAPPER puts before every command, such as a
+// memory checker and its options.
+const std::vector<std::string>& wrapper() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> split;
+    std::istringstream in(getenv("BREVLIX_WRAPPER") ? getenv("BREVLIX_WRAPPER")
+                                                    : "");
+    for (std::string word; in >> word;)
+      split.push_back(word);
+    return split;
+  }();
+  return words;
+}
+
+std::vector<char*> commandLine(const std::vector<std::string>& args,
+                               bool wrapped = true) {
+  std::vector<char*> argv;
+  if (wrapped) {
+    for (const std::string& word : wrapper())
+      argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(const_cast<char*>(BREVLIX_BINARY));
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// The user a root run drops to.
+const passwd* unprivilegedUser() { return getpwnam("nobody"); }
+
+// In the child: start brevlix as a shell would, with SIGPIPE at its default
+// and the time limit set (an alarm outlives exec).
+[[noreturn]] void execInto(const std::string& cwd, std::vector<char*>& argv) {
+  signal(SIGPIPE, SIG_DFL);
+  alarm(kTimeLimitSeconds);
+  if (chdir(cwd.c_str()) == 0)
+    execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+// In the child: give up root for `user`, groups included.
+void dropPrivileges(const passwd* user) {
+  if (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 ||
+      setuid(user->pw_uid) != 0)
+    _exit(126);
+}
+
+void waitFor(pid_t pid, RunResult& run) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status))
+    run.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    run.signal = WTERMSIG(status);
+}
+
+// Whether the child is in a write to its standard output.
+bool writingList(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fd;
+  return in >> number >> fd && number == SYS_write && fd == "0x1";
+}
+
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         info.si_pid == pid;
+}
+
+// Waits until the child, whose list goes to a pipe of kHeldPipeSize bytes
+// that nobody reads, is held writing it. Returns false when it ends first.
+bool waitUntilHeld(pid_t pid) {
+  constexpr useconds_t kPoll = 1000;
+  while (!writingList(pid)) {
+    if (ended(pid))
+      return false;
+    usleep(kPoll);
+  }
+  return true;
+}
+
+// Reads the pipe up to the end of its first line, as `head -1` does.
+std::string firstLine(int fd) {
+  std::string line;
+  char c;
+  while (line.find('\n') == std::string::npos && read(fd, &c, 1) == 1)
+    line += c;
+  return line;
+}
+
+// Reads both pipes to their end at once, so that neither can fill and stall
+// the child. A pipe given as -1 is not read.
+void drain(int outFd, int errFd, RunResult& run) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open = (outFd >= 0) + (errFd >= 0);
+  char buffer[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0)
+      continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0)
+        continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, n);
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
+               const RunOptions& options) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+    throw std::runtime_error("cannot make pipes");
+  const bool hold = options.whileHeld || options.closeListAfterFirstLine;
+  if (hold && fcntl(out[0], F_SETPIPE_SZ, kHeldPipeSize) < 0)
+    throw std::runtime_error("cannot size the pipe");
+  const passwd* user = nullptr;
+  if (options.unprivileged && geteuid() == 0 &&
+      (user = unprivilegedUser()) == nullptr)
+    throw std::runtime_error("no unprivileged user to run as");
+  // A wrapper's own files would take the place of a closed stream.
+  std::vector<char*> argv =
+      commandLine(args, !options.closeOutput && !options.closeError);
+  int unread[2] = {-1, -1};
+  if (options.closedOutput) {
+    if (pipe2(unread, O_CLOEXEC) != 0)
+      throw std::runtime_error("cannot make pipes");
+    close(unread[0]);
+  }
+  std::string peakFile;
+  if (options.measureMemory) {
+    peakFile = (std::filesystem::temp_directory_path() / "brevlix-peak-XXXXXX").string();
+    int fd = mkstemp(peakFile.data());
+    if (fd < 0)
+      throw std::runtime_error("cannot make a file for the memory figure");
+    close(fd);
+    argv.insert(argv.begin(), {const_cast<char*>(PEAK_MEMORY_BINARY),
+                               peakFile.data()});
+  }
+
+  pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error("cannot fork");
+  if (pid == 0) {
+    int output = options.closedOutput ? unread[1] : out[1];
+    if (!options.outputPath.empty())
+      output = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                    0644);
+    dup2(output, STDOUT_FILENO);
+    dup2(options.mergeStreams ? output : err[1], STDERR_FILENO);
+    if (options.closeOutput)
+      close(STDOUT_FILENO);
+    if (options.closeError)
+      close(STDERR_FILENO);
+    if (user != nullptr)
+      dropPrivileges(user);
+    execInto(cwd, argv);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (options.closedOutput)
+    close(unread[1]);
+
+  RunResult run;
+  int outFd = out[0];
+  if (hold && (run.held = waitUntilHeld(pid))) {
+    if (options.whileHeld)
+      options.whileHeld();
+    if (options.closeListAfterFirstLine) {
+      run.out = firstLine(outFd);
+      close(outFd);
+      outFd = -1;
+    }
+  }
+  drain(outFd, err[0], run);
+  waitFor(pid, run);
+  if (options.measureMemory) {
+    std::ifstream(peakFile) >> run.maxRssKb;
+    unlink(peakFile.c_str());
+  }
+  return run;
+}
+
+bool canRunUnprivileged() {
+  return geteuid() != 0 || unprivilegedUser() != nullptr;
+}
+
+std::string runOnTerminal(const std::string& cwd,
+                          const std::vector<std::string>& args) {
+  std::vector<char*> argv = commandLine(args);
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0)
+    throw std::runtime_error("cannot open a pseudo-terminal");
+  if (pid == 0)
+    execInto(cwd, argv);
+
+  std::string shown;
+  char buffer[4096];
+  ssize_t n;
+  // The terminal reports an error once the child has gone and all is read.
+  while ((n = read(terminal, buffer, sizeof buffer)) > 0 ||
+         (n < 0 && errno == EINTR)) {
+    if (n > 0)
+      shown.append(buffer, n);
+  }
+  close(terminal);
+  RunResult run;
+  waitFor(pid, run);
+
+  std::string lines;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n'))
+      lines += shown[i];
+  }
+  return lines;
+}

@@ -1,0 +1,174 @@
+// The test helpers that differ by platform, on Windows.
+#include "test_util.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+TempDir::TempDir() {
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device random;
+  const std::string prefix =
+      "brevlix-test-" + std::to_string(GetCurrentProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / (prefix + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+
+namespace {
+
+// A handle that is closed at the end of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~Handle() { close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  HANDLE get() const { return handle_; }
+  HANDLE* out() { return &handle_; }
+  bool valid() const {
+    return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+  }
+  void close() {
+    if (valid())
+      CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// The tool, built beside the tests.
+std::string toolPath() {
+  char self[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (length == 0 || length == sizeof self)
+    throw std::runtime_error("cannot find the tests' own path");
+  return (std::filesystem::path(self).parent_path() / BREVLIX_BINARY).string();
+}
+
+// Appends `arg` to a command line, quoted so that the C run time's start-up
+// splits out the same string again.
+void appendArgument(std::string& line, const std::string& arg) {
+  if (!line.empty())
+    line += ' ';
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+    line += arg;
+    return;
+  }
+  line += '"';
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count as themselves unless a quote follows them.
+    line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    line += c;
+    backslashes = 0;
+  }
+  line.append(2 * backslashes, '\\');
+  line += '"';
+}
+
+std::string readAll(HANDLE pipe) {
+  std::string all;
+  char buffer[65536];
+  DWORD n;
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    all.append(buffer, n);
+  return all;
+}
+
+// Undoes the text mode's line ends, CR LF for each "\n". A "\n" without its
+// CR means that the stream was not written in text mode.
+std::string fromText(const std::string& text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+      continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+      throw std::runtime_error("brevlix ended a line without CR");
+    lines += text[i];
+  }
+  return lines;
+}
+
+}  // namespace
+
+RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  Handle outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(outRead.out(), outWrite.out(), &inherited, 0) ||
+      !CreatePipe(errRead.out(), errWrite.out(), &inherited, 0) ||
+      !SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0) ||
+      !SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0))
+    throw std::runtime_error("cannot make pipes");
+  Handle file;
+  if (!options.outputPath.empty()) {
+    *file.out() = CreateFileA(options.outputPath.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!file.valid())
+      throw std::runtime_error("cannot open " + options.outputPath);
+  }
+  Handle unreadRead, unreadWrite;
+  if (options.closedOutput) {
+    if (!CreatePipe(unreadRead.out(), unreadWrite.out(), &inherited, 0))
+      throw std::runtime_error("cannot make pipes");
+    unreadRead.close();
+  }
+  Handle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
+                           OPEN_EXISTING, 0, nullptr));
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.get();
+  startup.hStdOutput = file.valid()          ? file.get()
+                       : unreadWrite.valid() ? unreadWrite.get()
+                                             : outWrite.get();
+  startup.hStdError =
+      options.mergeStreams ? startup.hStdOutput : errWrite.get();
+
+  const std::string tool = toolPath();
+  std::string line;
+  appendArgument(line, tool);
+  for (const std::string& arg : args)
+    appendArgument(line, arg);
+  PROCESS_INFORMATION child;
+  if (!CreateProcessA(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                      nullptr, cwd.c_str(), &startup, &child))
+    throw std::runtime_error("cannot start " + tool);
+  Handle process(child.hProcess), thread(child.hThread);
+  // Only the child holds the writing ends now, so the pipes end with it.
+  outWrite.close();
+  errWrite.close();
+  file.close();
+  unreadWrite.close();
+  input.close();
+
+  RunResult run;
+  std::thread errReader([&] { run.err = readAll(errRead.get()); });
+  run.out = readAll(outRead.get());
+  errReader.join();
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  run.status = static_cast<int>(code);
+  run.out = fromText(run.out);
+  run.err = fromText(run.err);
+  return run;
+}
