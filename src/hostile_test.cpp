@@ -121,7 +121,7 @@ TEST(HostileEntryTest, PassesOverEntriesThatAreNoOrdinaryFiles) {
 
 struct NameCase {
   std::string name;
-  std::string spec;  // a specification that finds the file and no other
+  std::string arg;  // a specification that finds the file and no other
 };
 
 std::string bytes(int from, int to) {
@@ -167,8 +167,8 @@ TEST(HostileNameTest, ListsOddNamesByteForByte) {
   expectEnded(all, static_cast<long>(lines.size()));
 
   for (const NameCase& c : hostileNames()) {
-    SCOPED_TRACE("spec '" + c.spec + "'");
-    RunResult run = runBrevlix(dir.path(), {c.spec});
+    SCOPED_TRACE("argument '" + c.arg + "'");
+    RunResult run = runBrevlix(dir.path(), {c.arg});
     EXPECT_EQ(run.out, guideLine(c.name, title));
     expectEnded(run, 1);
   }
@@ -257,7 +257,7 @@ TEST(HostilePathTest, CountsOnlyTheFirstPathMaxCharactersOfASpecification) {
   for (int i = 0; i < PATH_MAX; ++i)
     dots += "./";
   const struct {
-    std::string spec;
+    std::string arg;
     long guides;
   } cases[] = {
       {std::string(PATH_MAX + 100, 'x'), 0},
@@ -267,8 +267,8 @@ TEST(HostilePathTest, CountsOnlyTheFirstPathMaxCharactersOfASpecification) {
       {"*" + std::string(2 * PATH_MAX, 'x'), 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec.substr(0, 20) + "... of " + std::to_string(c.spec.size()));
-    RunResult run = runBrevlix(dir.path(), {c.spec});
+    SCOPED_TRACE(c.arg.substr(0, 20) + "... of " + std::to_string(c.arg.size()));
+    RunResult run = runBrevlix(dir.path(), {c.arg});
     EXPECT_EQ(run.out, c.guides ? guideLine("G.NG", "G") : "");
     expectEnded(run, c.guides);
   }
