@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -117,23 +116,16 @@ ssize_t readFoundFile(const char* path, const char* name, char* buffer,
   int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)
     return -1;
-  // The entry may have been replaced since the search by something that is
-  // no ordinary file; that is passed over as the search passes it over.
+  ssize_t got = read(fd, buffer, size);
+  // A header cut short may come from something that took the found file's
+  // place since the search: a directory, a FIFO or a device is passed over
+  // as the search passes it over. A whole header needs no such check.
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = read(fd, buffer + got, size - got);
-    if (n > 0)
-      got += n;
-    else if (n == 0 || errno != EINTR)
-      break;
-  }
+  if (got < static_cast<ssize_t>(size) &&
+      (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
+    got = -1;
   close(fd);
-  return got;
+  return got < 0 ? -1 : got;
 }
 
 bool isTerminal(FILE* stream) { return isatty(fileno(stream)) == 1; }

@@ -100,7 +100,7 @@ int findnext(ffblk* record);
 // Reads up to `size` bytes from the start of a found file into `buffer`.
 // `path` is a file path as typed, its drive and directory followed by the
 // found `name`, which is used as it is. Returns the number of bytes read, or
-// -1 when the file cannot be opened or is no longer a regular file.
+// -1 when the file cannot be opened or read, or is no longer a regular file.
 ssize_t readFoundFile(const char* path, const char* name, char* buffer,
                       size_t size);
 
