@@ -95,18 +95,15 @@ void checkSplit(const std::string& path, const PathLimits& limits,
   FUZZ_CHECK(parts.dir.size() < limits.dir);
   FUZZ_CHECK(parts.name.size() < limits.name);
   FUZZ_CHECK(parts.ext.size() < limits.ext);
-  FUZZ_CHECK(parts.flags == 0 || parts.flags == kExtension);
-  FUZZ_CHECK((parts.flags == kExtension) == !parts.ext.empty());
+  FUZZ_CHECK((parts.flags & ~(kExtension | kCut)) == 0);
+  FUZZ_CHECK(((parts.flags & kExtension) != 0) == !parts.ext.empty());
 
-  // Where no part was cut, the parts are the counted path, piece by piece.
-  bool cut = parts.dir.size() == limits.dir - 1 ||
-             parts.name.size() == limits.name - 1 ||
-             parts.ext.size() == limits.ext - 1;
-  if (!cut) {
-    size_t start = std::min(path.find_first_not_of(' '), path.size());
-    std::string counted = path.substr(start, limits.counted);
-    FUZZ_CHECK(parts.drive + parts.dir + parts.name + parts.ext == counted);
-  }
+  // The parts are the path, piece by piece, exactly when nothing of it was
+  // ignored or cut.
+  size_t start = std::min(path.find_first_not_of(' '), path.size());
+  FUZZ_CHECK(((parts.flags & kCut) == 0) ==
+             (parts.drive + parts.dir + parts.name + parts.ext ==
+              path.substr(start)));
 }
 
 // Splitting the join of the parts gives the same parts, where the join
@@ -125,7 +122,7 @@ void checkRoundTrip(const PathLimits& limits, const Parts& parts) {
   FUZZ_CHECK(again.dir == dir);
   FUZZ_CHECK(again.name == parts.name);
   FUZZ_CHECK(again.ext == parts.ext);
-  FUZZ_CHECK(again.flags == parts.flags);
+  FUZZ_CHECK((again.flags & kExtension) == (parts.flags & kExtension));
 }
 
 // A join into a buffer of `offset` bytes more than the joined path's length

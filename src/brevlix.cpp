@@ -99,7 +99,12 @@ long readNGfile(const char* spec) {
   char dir[kHostLimits.dir];
   char name[kHostLimits.name];
   char ext[kHostLimits.ext];
-  if (!(fnsplit(spec, drive, dir, name, ext) & kExtension))
+  int flags = fnsplit(spec, drive, dir, name, ext);
+  // A part too long for this system names no file here; cut, it could name
+  // another one.
+  if (flags & kCut)
+    return 0;
+  if (!(flags & kExtension))
     memcpy(ext, kDefaultExt, sizeof kDefaultExt);
 
   char pattern[kHostLimits.path];

@@ -11,13 +11,16 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 char foldCase(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Puts `length` bytes of `from` into a given buffer of `size` bytes, cut to
-// what fits before the terminating zero.
-void putPart(char* to, size_t size, const char* from, size_t length) {
+// what fits before the terminating zero. Returns kCut when they do not fit,
+// whether the buffer is given or not.
+int putPart(char* to, size_t size, const char* from, size_t length) {
+  int cut = size == 0 || length > size - 1 ? kCut : 0;
   if (to == nullptr || size == 0)
-    return;
+    return cut;
   length = std::min(length, size - 1);
   memcpy(to, from, length);
   to[length] = '\0';
+  return cut;
 }
 
 bool isDotDirectory(const char* component, size_t length) {
@@ -54,10 +57,11 @@ int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext,
   while (*path == ' ')
     ++path;
   const char* end = path + strnlen(path, limits.counted);
+  int flags = *end != '\0' ? kCut : 0;
 
   const char* rest = path;
   if (end - path >= 2 && path[1] == ':') {
-    putPart(drive, limits.drive, path, 2);
+    flags |= putPart(drive, limits.drive, path, 2);
     rest += 2;
   }
 
@@ -66,24 +70,19 @@ int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext,
     if (isSeparator(*p))
       component = p + 1;
   }
-  if (isDotDirectory(component, end - component)) {
-    putPart(dir, limits.dir, rest, end - rest);
-    return 0;
-  }
-  putPart(dir, limits.dir, rest, component - rest);
+  if (isDotDirectory(component, end - component))
+    return flags | putPart(dir, limits.dir, rest, end - rest);
+  flags |= putPart(dir, limits.dir, rest, component - rest);
 
   const char* dot = nullptr;
   for (const char* p = component; p < end; ++p) {
     if (*p == '.')
       dot = p;
   }
-  if (dot == nullptr) {
-    putPart(name, limits.name, component, end - component);
-    return 0;
-  }
-  putPart(name, limits.name, component, dot - component);
-  putPart(ext, limits.ext, dot, end - dot);
-  return kExtension;
+  if (dot == nullptr)
+    return flags | putPart(name, limits.name, component, end - component);
+  flags |= putPart(name, limits.name, component, dot - component);
+  return flags | kExtension | putPart(ext, limits.ext, dot, end - dot);
 }
 
 bool fnmerge(char* path, size_t size, const char* drive, const char* dir,

@@ -42,13 +42,16 @@ inline constexpr PathLimits kHostLimits = {
     kHostPathSize, kHostPathSize, 3, kHostPathSize, kHostNameSize,
     kHostNameSize};
 
-// The flag fnsplit returns when the path has an extension.
+// The flags fnsplit returns: the path has an extension; characters of the
+// path were ignored, or a part was cut to fit its buffer.
 inline constexpr int kExtension = 2;
+inline constexpr int kCut = 32;
 
 // Splits `path` into drive, directory, name and extension, any of which may
-// be null. Every given buffer is emptied first, then filled; parts longer
-// than their buffers in `limits` are cut. Returns kExtension when the path
-// has an extension, 0 otherwise.
+// be null. Every given buffer is emptied first, then filled; characters
+// past `limits.counted` are ignored, and parts longer than their buffers in
+// `limits` are cut. Returns kExtension when the path has an extension, and
+// kCut when anything was ignored or cut, or'd together.
 int fnsplit(const char* path, char* drive, char* dir, char* name, char* ext,
             const PathLimits& limits = kHostLimits);
 

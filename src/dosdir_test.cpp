@@ -76,8 +76,8 @@ TEST(FnsplitTest, SplitsIntoDriveDirectoryNameAndExtension) {
 TEST(FnsplitTest, CutsPartsAtDosFigures) {
   const std::string dir75(75, 'd');
   const SplitCase cases[] = {
-      {"ABCDEFGHIJ.NG", {"", "", "ABCDEFGH", ".NG", kExtension}},
-      {"A.ABCDE", {"", "", "A", ".ABC", kExtension}},
+      {"ABCDEFGHIJ.NG", {"", "", "ABCDEFGH", ".NG", kExtension | kCut}},
+      {"A.ABCDE", {"", "", "A", ".ABC", kExtension | kCut}},
       {"C:\\ABCDEFGH.NG", {"C:", "\\", "ABCDEFGH", ".NG", kExtension}},
   };
   for (const SplitCase& c : cases)
@@ -85,7 +85,8 @@ TEST(FnsplitTest, CutsPartsAtDosFigures) {
 
   // 80 characters count: of "<75 d>/abc.ng" the last two are ignored, and
   // the directory is cut to 65 characters. Leading spaces do not count.
-  const Split expected = {"", std::string(65, 'd'), "abc", ".", kExtension};
+  const Split expected = {"", std::string(65, 'd'), "abc", ".",
+                          kExtension | kCut};
   EXPECT_EQ(split(dir75 + "/abc.ng", kDosLimits), expected);
   EXPECT_EQ(split("   " + dir75 + "/abc.ng", kDosLimits), expected);
 }
@@ -95,10 +96,10 @@ TEST(FnsplitTest, CutsPartsAtHostFigures) {
   const std::string longName(kHostLimits.name + 1, 'n');
   EXPECT_EQ(split(longName + ".ng"),
             (Split{"", "", std::string(kHostLimits.name - 1, 'n'), ".ng",
-                   kExtension}));
+                   kExtension | kCut}));
   EXPECT_EQ(split("x." + longName),
             (Split{"", "", "x", "." + std::string(kHostLimits.ext - 2, 'n'),
-                   kExtension}));
+                   kExtension | kCut}));
   // Names a DOS buffer would cut stay whole here.
   EXPECT_EQ(split("clipper53.ng"), (Split{"", "", "clipper53", ".ng", kExtension}));
 
@@ -106,7 +107,9 @@ TEST(FnsplitTest, CutsPartsAtHostFigures) {
   // "a/<d...>/b".
   const std::string dir =
       "a/" + std::string(kHostLimits.counted - 4, 'd') + "/";
-  EXPECT_EQ(split(dir + "bc.ng"), (Split{"", dir, "b", "", 0}));
+  EXPECT_EQ(split(dir + "bc.ng"), (Split{"", dir, "b", "", kCut}));
+  // Exactly as many characters as count: nothing is ignored.
+  EXPECT_EQ(split(dir + "b"), (Split{"", dir, "b", "", 0}));
 }
 
 TEST(FnsplitTest, SkipsAbsentBuffersAndEmptiesGivenOnes) {
@@ -117,6 +120,10 @@ TEST(FnsplitTest, SkipsAbsentBuffersAndEmptiesGivenOnes) {
   EXPECT_STREQ(ext, "");
   EXPECT_EQ(fnsplit("C:\\dir\\x.ng", nullptr, nullptr, nullptr, nullptr),
             kExtension);
+  // A part too long for its buffer is reported whether the buffer is given
+  // or not.
+  const std::string longName(kHostLimits.name, 'n');
+  EXPECT_EQ(fnsplit(longName.c_str(), nullptr, nullptr, nullptr, nullptr), kCut);
 }
 
 struct MergeCase {

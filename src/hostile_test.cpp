@@ -250,28 +250,29 @@ TEST(HostilePathTest, ListsUpToTheLongestPathAndSkipsBeyondIt) {
   expectEnded(relative, 2);
 }
 
-TEST(HostilePathTest, CountsOnlyTheFirstPathMaxCharactersOfASpecification) {
+TEST(HostilePathTest, FindsNothingForASpecificationTooLongForThisSystem) {
   TempDir dir;
   writeFile(dir / "G.NG", guideHeader("G"));
+  const std::string longestName(NAME_MAX, 'g');
+  writeFile(dir / longestName, guideHeader("longest"));
   std::string dots;
   for (int i = 0; i < PATH_MAX; ++i)
     dots += "./";
-  const struct {
-    std::string arg;
-    long guides;
-  } cases[] = {
-      {std::string(PATH_MAX + 100, 'x'), 0},
-      // The counted part ends among the "./": there is no name.
-      {dots + "G.NG", 0},
-      // What follows '*' in a name is ignored, however long.
-      {"*" + std::string(2 * PATH_MAX, 'x'), 1},
+  // Cut to what counts, each would name a file that is there.
+  const std::string args[] = {
+      std::string(PATH_MAX + 100, 'x'),
+      dots + "G.NG",
+      "*" + std::string(2 * PATH_MAX, 'x'),
+      longestName + "gggg.",
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.arg.substr(0, 20) + "... of " + std::to_string(c.arg.size()));
-    RunResult run = runBrevlix(dir.path(), {c.arg});
-    EXPECT_EQ(run.out, c.guides ? guideLine("G.NG", "G") : "");
-    expectEnded(run, c.guides);
+  for (const std::string& arg : args) {
+    SCOPED_TRACE(arg.substr(0, 20) + "... of " + std::to_string(arg.size()));
+    RunResult run = runBrevlix(dir.path(), {arg});
+    EXPECT_EQ(run.out, "");
+    expectEnded(run, 0);
   }
+  RunResult longest = runBrevlix(dir.path(), {longestName + "."});
+  EXPECT_EQ(longest.out, guideLine(longestName, "longest"));
 }
 
 TEST(HostileArgumentTest, TakesEveryArgumentAsASpecification) {
