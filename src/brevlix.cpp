@@ -34,8 +34,9 @@ bool listToTerminal = false;
 int listErrno = 0;  // the first failure to write the list
 
 void noteListWrite(int result) {
+  // A stream's error flag can be set with errno left at 0.
   if (result < 0 && listErrno == 0)
-    listErrno = errno;
+    listErrno = errno != 0 ? errno : EIO;
 }
 
 // Takes the result of printing one line of the list. On a terminal the line
