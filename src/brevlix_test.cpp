@@ -228,11 +228,9 @@ TEST(SpecTest, ExpandsDosFileSpecifications) {
     for (const std::string& name : c.names)
       expected += name;
     std::string listed;
-    for (std::string line : {sortedLines(run.out)}) {
-      std::istringstream in(line);
-      for (std::string l; std::getline(in, l);)
-        listed += l.substr(0, l.find(' '));
-    }
+    std::istringstream lines(sortedLines(run.out));
+    for (std::string line; std::getline(lines, line);)
+      listed += line.substr(0, line.find(' '));
     EXPECT_EQ(listed, expected) << run.out;
     expectGuides(run, static_cast<long>(c.names.size()));
   }

@@ -43,18 +43,19 @@ bool isOrdinaryFile(DIR* dir, const dirent* entry) {
   }
 }
 
-}  // namespace
-
-ffblk::~ffblk() {
-  if (dir != nullptr)
-    closedir(static_cast<DIR*>(dir));
-}
-
-int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
+void endSearch(ffblk* record) {
   if (record->dir != nullptr) {
     closedir(static_cast<DIR*>(record->dir));
     record->dir = nullptr;
   }
+}
+
+}  // namespace
+
+ffblk::~ffblk() { endSearch(this); }
+
+int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
+  endSearch(record);
   char dosDir[kHostLimits.dir];
   fnsplit(pattern, nullptr, dosDir, record->name, record->ext);
   if (record->name[0] == '\0')
@@ -90,8 +91,7 @@ int findnext(ffblk* record) {
     record->ff_name[length] = '\0';
     return 0;
   }
-  closedir(dir);
-  record->dir = nullptr;
+  endSearch(record);
   return -1;
 }
 
@@ -125,7 +125,7 @@ ssize_t readFoundFile(const char* path, const char* name, char* buffer,
       (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
     got = -1;
   close(fd);
-  return got < 0 ? -1 : got;
+  return got;
 }
 
 bool isTerminal(FILE* stream) { return isatty(fileno(stream)) == 1; }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "guide_header.h"
+
 const char kBanner[] =
     "\nBrevlix - Norton Guides database title reader\n"
     "Version 1.00 - released 8/26/94\n"
@@ -32,7 +34,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
 std::string guideHeader(const std::string& title,
                         const std::string& signature) {
   std::string header = signature + std::string(5, '\0') + title;
-  header.resize(std::max<size_t>(header.size(), 136), '\0');
+  header.resize(std::max(header.size(), kHeaderSize), '\0');
   return header;
 }
 
