@@ -19,9 +19,12 @@ set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie \
 -fno-asynchronous-unwind-tables -fno-stack-protector -mpreferred-stack-boundary=2 \
 -fno-threadsafe-statics -DBREVLIX_DOS")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie")
+
+# A .COM file has room for 65,280 bytes: the smallest program unless asked
+# otherwise.
+set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "Build type")
 
 # A test program could not be linked without the DOS runtime.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

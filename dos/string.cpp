@@ -2,7 +2,7 @@
 // them may be written as a loop that gcc would turn back into a call to
 // itself: this file is built with -fno-builtin and without loop pattern
 // distribution.
-#include <cstring>
+#include "include/cstring"
 
 extern "C" {
 
