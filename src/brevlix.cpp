@@ -27,8 +27,13 @@ constexpr long kMaxStatus = 100;
 // No count of guides gives this status.
 constexpr int kWriteErrorStatus = 255;
 
-// Redirected, the list goes out in blocks of this size.
+// Redirected, the list goes out in blocks of this size. On DOS the program,
+// its data and its stack share one 64 KiB segment.
+#ifdef BREVLIX_DOS
+constexpr size_t kListBufferSize = 32 * 1024;
+#else
 constexpr size_t kListBufferSize = 64 * 1024;
+#endif
 char listBuffer[kListBufferSize];
 
 bool listToTerminal = false;
@@ -83,8 +88,8 @@ int GetTitle(const char* path, const char* name) {
   if (length < 0)
     return 0;
 
-  char nameScratch[kHostLimits.name * kShownBytesPerByte];
-  Text shownName = shownText(name, strnlen(name, kHostLimits.name),
+  char nameScratch[kFoundNameSize * kShownBytesPerByte];
+  Text shownName = shownText(name, strnlen(name, kFoundNameSize),
                              nameScratch, showName);
   if (!isGuide(header, length)) {
     endListLine(printf("%.*s is not a Norton Guides file!\n",
@@ -111,9 +116,7 @@ long readNGfile(const char* spec) {
   char name[kHostLimits.name];
   char ext[kHostLimits.ext];
   int flags = fnsplit(spec, drive, dir, name, ext);
-  // A part too long for this system names no file here; cut, it could name
-  // another one.
-  if (flags & kCut)
+  if ((flags & kCut) && kCutSpecFindsNothing)
     return 0;
   if (!(flags & kExtension))
     memcpy(ext, kDefaultExt, sizeof kDefaultExt);

@@ -2,13 +2,16 @@
 // find-first/find-next search for the files that match a file specification.
 //
 // Split, join and match are the same on every platform (dosdir.cpp); the
-// search and the opening of a found file are per platform (dosdir-posix.cpp, dosdir-win32.cpp).
+// search and the opening of a found file are per platform (dosdir-posix.cpp,
+// dosdir-win32.cpp, dosdir-dos.cpp).
 #ifndef BREVLIX_DOSDIR_H_
 #define BREVLIX_DOSDIR_H_
 
-#include <climits>
 #include <cstddef>
 #include <sys/types.h>
+#if !defined(BREVLIX_DOS) && !defined(_WIN32)
+#include <climits>
+#endif
 
 // Buffer sizes for the parts of a path, terminating zero included, and how
 // many characters of a path count at all.
@@ -24,6 +27,14 @@ struct PathLimits {
 // MS-DOS's own figures.
 inline constexpr PathLimits kDosLimits = {80, 80, 3, 66, 9, 5};
 
+#ifdef BREVLIX_DOS
+// On DOS the figures are DOS's own, and a part cut to them is what DOS
+// itself takes: TOOLSTOOLS.NG and TOOLSTOO.NG name the same file.
+inline constexpr PathLimits kHostLimits = kDosLimits;
+inline constexpr bool kCutSpecFindsNothing = false;
+// A found name: 8 characters, '.' and 3 more.
+inline constexpr size_t kFoundNameSize = 13;
+#else
 // This platform's sizes of a path and of a name component, terminating zero
 // included.
 #ifdef _WIN32
@@ -35,10 +46,15 @@ inline constexpr size_t kHostNameSize = NAME_MAX + 1;
 #endif
 
 // This platform's figures: a DOS name of 8 characters would cut most names
-// found here, and an 80-character path most deep directories.
+// found here, and an 80-character path most deep directories. A
+// specification cut to them finds nothing, since it could name another
+// file.
 inline constexpr PathLimits kHostLimits = {
     kHostPathSize, kHostPathSize, 3, kHostPathSize, kHostNameSize,
     kHostNameSize};
+inline constexpr bool kCutSpecFindsNothing = true;
+inline constexpr size_t kFoundNameSize = kHostNameSize;
+#endif
 
 // The flags fnsplit returns: the path has an extension; characters of the
 // path were ignored, or a part was cut to fit its buffer.
@@ -73,10 +89,23 @@ bool matchPart(const char* pattern, size_t patternLength, const char* entry,
 bool matchName(const char* patternName, const char* patternExt,
                const char* entry);
 
+#ifdef BREVLIX_DOS
+// The state of one running search: DOS's own find record, which DOS fills
+// as the search's disk transfer area and continues from in find-next.
+struct ffblk {
+  char ff_reserved[21];  // DOS's state of the search
+  char ff_attrib;
+  char ff_ftime[2];
+  char ff_fdate[2];
+  char ff_fsize[4];
+  char ff_name[kFoundNameSize];  // the found name, as DOS holds it
+};
+static_assert(sizeof(ffblk) == 43);
+#else
 // The state of one running search. It holds the open directory, which it
 // releases when the search reaches its end or when the record goes away.
 struct ffblk {
-  char ff_name[kHostNameSize];  // the found name, as the file system stores it
+  char ff_name[kFoundNameSize];  // the found name, as the file system stores it
 
   ffblk() = default;
   ffblk(const ffblk&) = delete;
@@ -87,6 +116,7 @@ struct ffblk {
   char name[kHostNameSize];
   char ext[kHostNameSize];
 };
+#endif
 
 // Starts a search for the ordinary files that match `pattern`; `attrib` 0
 // asks for ordinary files only, the one kind this search returns. Returns 0

@@ -1,0 +1,50 @@
+// A DOS program's arguments: the command tail split as DOS C start-up code
+// splits it, and the program's own path from its environment block.
+#ifndef BREVLIX_DOS_ARGS_H_
+#define BREVLIX_DOS_ARGS_H_
+
+#include <cstddef>
+#include <cstdint>
+
+// Splits `tail`, a zero-terminated command tail, in place into arguments:
+// spaces and tabs separate them, and double quotes make one argument of
+// what they enclose, spaces and tabs included; the quotes are taken out.
+// No wildcard is expanded. Puts at most `capacity` pointers into
+// `arguments` and returns how many it put.
+size_t splitCommandTail(char* tail, char** arguments, size_t capacity);
+
+// The most bytes of an environment block that are read, the most DOS
+// gives one.
+inline constexpr size_t kEnvironmentLimit = 32 * 1024;
+
+// Copies the program's path from a DOS environment block into `path`, of
+// `size` bytes. From DOS 3 on the block holds, after the variables (each
+// a zero-terminated string) and the empty string that ends them, a word
+// that counts the strings after it, then the path. `byteAt(offset)` reads
+// the block. Returns false when it holds no path within kEnvironmentLimit
+// bytes, or the path does not fit.
+template <class ByteAt>
+bool programPath(ByteAt byteAt, char* path, size_t size) {
+  size_t offset = 0;
+  while (offset < kEnvironmentLimit && byteAt(offset) != 0) {
+    while (offset < kEnvironmentLimit && byteAt(offset) != 0)
+      ++offset;
+    ++offset;
+  }
+  constexpr size_t kCountSize = 2;
+  size_t start = offset + 1;
+  if (start + kCountSize >= kEnvironmentLimit ||
+      (byteAt(start) == 0 && byteAt(start + 1) == 0))
+    return false;
+  start += kCountSize;
+  for (size_t length = 0; length < size; ++length) {
+    if (start + length >= kEnvironmentLimit)
+      return false;
+    path[length] = static_cast<char>(byteAt(start + length));
+    if (path[length] == '\0')
+      return length > 0;
+  }
+  return false;
+}
+
+#endif  // BREVLIX_DOS_ARGS_H_

@@ -1,0 +1,57 @@
+// The standard streams and the stdio functions the tool calls.
+#include <cstdio>
+
+#include "format.h"
+
+namespace {
+
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+// Until a program gives a buffer of its own, each call's text is put
+// together here and written at its end, a line in one write.
+constexpr size_t kCallBufferSize = 128;
+char outputCallBuffer[kCallBufferSize];
+char errorCallBuffer[kCallBufferSize];
+
+DosStream standardOutput = {kStandardOutput, outputCallBuffer,
+                            kCallBufferSize, 0, false, false};
+DosStream standardError = {kStandardError, errorCallBuffer, kCallBufferSize,
+                           0, false, false};
+
+}  // namespace
+
+FILE* const stdout = &standardOutput;
+FILE* const stderr = &standardError;
+
+extern "C" {
+
+int printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int count = streamPrint(*stdout, format, args);
+  va_end(args);
+  return count;
+}
+
+int fprintf(FILE* stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int count = streamPrint(*stream, format, args);
+  va_end(args);
+  return count;
+}
+
+int setvbuf(FILE* stream, char* buffer, int mode, size_t size) {
+  if (mode != _IOFBF && mode != _IONBF)
+    return EOF;
+  return streamSetBuffer(*stream, buffer, size, mode == _IOFBF) ? 0 : EOF;
+}
+
+int fflush(FILE* stream) { return streamFlush(*stream) ? 0 : EOF; }
+
+int ferror(FILE* stream) { return stream->failed; }
+
+int fileno(FILE* stream) { return stream->handle; }
+
+}  // extern "C"

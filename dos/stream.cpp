@@ -1,0 +1,74 @@
+#include "stream.h"
+
+#include <cerrno>
+
+#include "dos.h"
+#include "format.h"
+
+namespace {
+
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+
+int errnoOf(int dosError) {
+  switch (dosError) {
+    case kAccessDenied:
+      return EACCES;
+    case kInvalidHandle:
+      return EBADF;
+    default:
+      return EIO;
+  }
+}
+
+void putByte(DosStream& stream, char byte) {
+  if (stream.used == stream.size)
+    streamFlush(stream);
+  stream.buffer[stream.used++] = byte;
+}
+
+}  // namespace
+
+void streamWrite(DosStream& stream, const char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] == '\n')
+      putByte(stream, '\r');
+    putByte(stream, bytes[i]);
+  }
+}
+
+bool streamFlush(DosStream& stream) {
+  if (stream.used == 0)
+    return true;
+  unsigned written = 0;
+  int error = dosWrite(stream.handle, stream.buffer, stream.used, written);
+  bool whole = error == 0 && written == stream.used;
+  stream.used = 0;
+  if (whole)
+    return true;
+  errno = error != 0 ? errnoOf(error) : ENOSPC;
+  stream.failed = true;
+  return false;
+}
+
+int streamPrint(DosStream& stream, const char* format, va_list args) {
+  bool failedBefore = stream.failed;
+  stream.failed = false;
+  int count = formatTo(stream, format, args);
+  if (!stream.fullyBuffered)
+    streamFlush(stream);
+  bool failed = stream.failed;
+  stream.failed = failed || failedBefore;
+  return failed ? -1 : count;
+}
+
+bool streamSetBuffer(DosStream& stream, char* buffer, size_t size,
+                     bool fullyBuffered) {
+  if (buffer == nullptr || size == 0)
+    return false;
+  streamFlush(stream);
+  stream.buffer = buffer;
+  stream.size = size;
+  stream.fullyBuffered = fullyBuffered;
+  return true;
+}

@@ -1,0 +1,61 @@
+// The directory search and the opening of found files on MS-DOS, through
+// DOS's own services: find-first and find-next decide what matches, as the
+// other platforms imitate them.
+#include "dosdir.h"
+
+#include "dos.h"
+
+namespace {
+
+constexpr uint16_t kSetDiskTransferArea = 0x1a00;
+constexpr uint16_t kFindFirst = 0x4e00;
+constexpr uint16_t kFindNext = 0x4f00;
+// Read only, and others may read and write the file meanwhile.
+constexpr uint16_t kOpenForReading = 0x3d40;
+constexpr uint16_t kRead = 0x3f00;
+constexpr uint16_t kClose = 0x3e00;
+
+// Each search has its own record: DOS keeps the search's state in the
+// disk transfer area, and the default one, in the PSP, lies on the command
+// tail.
+int find(uint16_t function, const char* pattern, int attrib, ffblk* record) {
+  DosRegisters transferArea = {kSetDiskTransferArea, 0, 0, offsetOf(record)};
+  callDos(transferArea);
+  DosRegisters search = {function, 0, static_cast<uint16_t>(attrib),
+                         offsetOf(pattern)};
+  if (!callDos(search))
+    return -1;
+  // DOS ends the name within its field; nothing past it is read even where
+  // something else filled the record.
+  record->ff_name[kFoundNameSize - 1] = '\0';
+  return 0;
+}
+
+}  // namespace
+
+int findfirst(const char* pattern, ffblk* record, int attrib) {
+  return find(kFindFirst, pattern, attrib, record);
+}
+
+int findnext(ffblk* record) { return find(kFindNext, nullptr, 0, record); }
+
+ssize_t readFoundFile(const char* path, const char* /*name*/, char* buffer,
+                      size_t size) {
+  DosRegisters open = {kOpenForReading, 0, 0, offsetOf(path)};
+  if (!callDos(open))
+    return -1;
+  uint16_t handle = open.ax;
+  // A name such as NUL.NG or CON.NG opens the device, whatever the
+  // directory holds: reading the console would wait for a key.
+  ssize_t got = -1;
+  int info = dosDeviceInfo(handle);
+  if (info >= 0 && !(info & kDeviceBit)) {
+    DosRegisters read = {kRead, handle, static_cast<uint16_t>(size),
+                         offsetOf(buffer)};
+    if (callDos(read))
+      got = read.ax;
+  }
+  DosRegisters close = {kClose, handle, 0, 0};
+  callDos(close);
+  return got;
+}
