@@ -5,40 +5,36 @@
 #   brevlix-VERSION-Linux-x86_64.tar.gz   the same files for any Linux
 #   brevlix-VERSION-win64.zip             brevlix.exe, cross-built with mingw-w64
 #   BREVLIX.ZIP                           the FreeDOS package of BREVLIX.COM
-# The builds are OUT/linux and OUT/win64. BREVLIX_COM names the BREVLIX.COM
-# that the FreeDOS package carries; without it that package is not made.
+# The builds are OUT/linux, OUT/win64 and OUT/dos; CMAKE_BUILD_PARALLEL_LEVEL
+# sets how many jobs each runs (all the processors unless given).
 #   bash packaging/make-all.sh [OUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build-packages}
-jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-rm -rf "$out/linux" "$out/win64"
+rm -rf "$out/linux" "$out/win64" "$out/dos"
 rm -f "$out"/*.deb "$out"/*.tar.gz "$out"/*.zip "$out"/*.ZIP
 mkdir -p "$out"
 
+echo "== BREVLIX.COM, for the FreeDOS package"
+cmake -S . -B "$out/dos" --toolchain cmake/dos.cmake
+cmake --build "$out/dos"
+
 echo "== the Linux packages"
-dos=()
-if [[ -n ${BREVLIX_COM:-} ]]; then
-  dos=(-DBREVLIX_DOS_COM="$(realpath "$BREVLIX_COM")")
-fi
-cmake -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DBREVLIX_TESTS=OFF "${dos[@]}"
-cmake --build "$out/linux" -j "$jobs" --target package
+cmake -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DBREVLIX_TESTS=OFF \
+  -DBREVLIX_DOS_COM="$(realpath "$out/dos/BREVLIX.COM")"
+cmake --build "$out/linux" --target package
 cp "$out"/linux/*.deb "$out"/linux/*.tar.gz "$out"
 
 echo "== the Windows zip"
 cmake -S . -B "$out/win64" --toolchain cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBREVLIX_TESTS=OFF
-cmake --build "$out/win64" -j "$jobs" --target package
+cmake --build "$out/win64" --target package
 cp "$out"/win64/*.zip "$out"
 
 echo "== the FreeDOS package"
-if [[ ${#dos[@]} -eq 0 ]]; then
-  echo "no BREVLIX.COM given (BREVLIX_COM): BREVLIX.ZIP is not made"
-else
-  cmake --build "$out/linux" --target freedos_package
-  cp "$out/linux/BREVLIX.ZIP" "$out"
-fi
+cmake --build "$out/linux" --target freedos_package
+cp "$out/linux/BREVLIX.ZIP" "$out"
 
-shopt -s nullglob
 ls -l "$out"/*.deb "$out"/*.tar.gz "$out"/*.zip "$out"/*.ZIP
