@@ -66,6 +66,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/tarball-files.cmake)
 
   # The FreeDOS package is made here from a BREVLIX.COM built elsewhere.
   set(BREVLIX_DOS_COM "" CACHE FILEPATH
