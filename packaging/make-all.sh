@@ -11,6 +11,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build-packages}
+
+# dpkg-dev's dpkg-shlibdeps and file give CPack the .deb's Depends; python3
+# checks the DOS program's stack depth as it is built.
+packages=(cmake g++ python3 zip dpkg-dev file g++-mingw-w64-x86-64-posix)
+if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y "${packages[@]}"
+fi
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 rm -rf "$out/linux" "$out/win64" "$out/dos"
