@@ -1,0 +1,25 @@
+#include "fake_write.h"
+
+#include <algorithm>
+#include <map>
+
+#include "dos.h"
+
+namespace {
+
+std::map<int, FakeHandle> handles;
+
+}  // namespace
+
+FakeHandle& freshHandle(int handle) { return handles[handle] = FakeHandle(); }
+
+int dosWrite(int handle, const void* bytes, unsigned size, unsigned& written) {
+  FakeHandle& fake = handles[handle];
+  fake.writeSizes.push_back(size);
+  if (fake.error != 0)
+    return fake.error;
+  written = static_cast<unsigned>(std::min<size_t>(size, fake.room));
+  fake.room -= written;
+  fake.written.append(static_cast<const char*>(bytes), written);
+  return 0;
+}
