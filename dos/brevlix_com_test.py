@@ -20,6 +20,11 @@ ALL_NG = [TOOLS, CLIPPER, HELP, EMPTY, TWO, THREE, EIGHT, TWELVE, READ_ONLY,
           LONGNAME]
 ALL_NG_GUIDES = 8
 
+# Bell, backspace and escape would act on the console; the bytes from 0x80
+# on are DOS's letters and lines there.
+ODD_TITLE = b"Bell\x07 BS\x08 Esc\x1b, \x9aber \x81ber \xc4\xc4"
+ODD_ON_SCREEN = b"ODD.NG       -> Bell? BS? Esc?, \x9aber \x81ber \xc4\xc4"
+
 GUIDE_COUNT = 150
 MANY = [line(f"G{i:03}.NG", f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)]
 
@@ -42,6 +47,7 @@ FILES = {
     "G/GUIDES/C.TXT": b"NG",
     "G/GU/LONGNAME.NG": guide("In GU, eight letters"),
     "G/GU/LONGNAM.NG": guide("In GU, seven letters"),
+    "TTY/ODD.NG": guide(ODD_TITLE),
     **{f"MANY/G{i:03}.NG": guide(f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)},
 }
 
@@ -127,7 +133,16 @@ class BrevlixComTest(DosBoxTest):
         runs = [Run(directory, tail) for _, directory, tail, _, _ in CASES]
         # With its standard output closed, the list cannot be written.
         runs.append(Run(r"C:\G", "TOOLS", close_output=True))
-        results = self.dosbox.run(runs)
+        # On the console, read from the screen afterwards.
+        console = ["C:", r"CD \TTY", "CLS", r"C:\B\BREVLIX.COM",
+                   r"C:\B\SCREEN C:\R\SCREEN"]
+        results = self.dosbox.run(runs, setup=console)
+
+        with self.subTest("the console"):
+            screen = self.dosbox.result_file("SCREEN").read_bytes()
+            self.assertEqual(screen, b"\r\n".join([
+                b"", *BANNER.split(b"\r\n")[1:-1], ODD_ON_SCREEN, b"",
+                b"1 NG database files found", b""]))
 
         for (name, _, tail, groups, status), result in zip(CASES, results):
             with self.subTest(name, tail=tail):

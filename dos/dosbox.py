@@ -19,7 +19,7 @@ import unittest
 from dataclasses import dataclass, field
 
 BUILD = pathlib.Path(os.environ.get("BREVLIX_DOS_BUILD", "build-dos"))
-PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM")
+PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM")
 # One start with a few hundred runs takes some seconds; this is for a
 # batch that hangs.
 START_TIMEOUT = 120
@@ -65,8 +65,11 @@ serial2=disabled
 
 
 def guide(title, signature=b"NG\0"):
-    """A guide's header: signature, five bytes not examined, the title."""
-    return signature + b"\xff" * 5 + title.encode("cp437") + b"\0" * 8
+    """A guide's header: signature, five bytes not examined, the title
+    (text, or the bytes themselves)."""
+    if isinstance(title, str):
+        title = title.encode("cp437")
+    return signature + b"\xff" * 5 + title + b"\0" * 8
 
 
 def summary(count):
@@ -132,6 +135,10 @@ class DosBox:
 
     def mount_directory(self, letter, directory):
         self.mounts.append(f'mount {letter} "{directory}"')
+
+    def result_file(self, name):
+        """The path of a file that the batch writes as C:\\R\\name."""
+        return self.c_drive / RESULTS_DIR / name
 
     def run(self, runs, setup=()):
         """Runs each of `runs` in one start, after the DOS commands in
