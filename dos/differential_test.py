@@ -2,7 +2,7 @@
 names: DOS's own find-first against the matcher that the other platforms
 use in its place.
 
-For each specification both must list the same lines, in any order (the
+For each file specification both must list the same lines, in any order (the
 Linux directory and DOSBox give entries in different orders), and give
 the same summary and exit status. DOS shows every name in upper case, as
 it holds names; Linux shows them as stored, so the names are compared in
@@ -50,7 +50,7 @@ TREE = {
 # The current directory, relative to the tree, and the arguments.
 SPECIFICATIONS = [
     ("", []),
-    *[("", [spec]) for spec in [
+    *[("", [argument]) for argument in [
         "*", "*.*", "*.ng", "*.NG", "TOOLS", "tools.", "TOOLS.NG", "Tools.Ng",
         "*.", "?", "??", "?.*", "??.*", "???.*", "A*", "A*.*", "A?", "a?.n?",
         "*.N", "*.N*", "*.NG?", "*.?", "*.??", "*.???", "????????.NG",
@@ -65,7 +65,7 @@ SPECIFICATIONS = [
         r"GUIDES\\\*.*", "A.N.", "tools.ng", "T??LS.*",
     ]],
     ("", ["TOOLS", "tools", "*.TXT", r"GUIDES\*.*"]),
-    *[("GUIDES", [spec]) for spec in [
+    *[("GUIDES", [argument]) for argument in [
         "*", r"..\*", r"..\GUIDES\*.*", r"SUB\*.*", r"..\X.NG\*", "..",
     ]],
 ]
