@@ -23,8 +23,9 @@ constexpr char kDefaultSpec[] = "*.ng";
 constexpr char kDefaultExt[] = ".ng";
 
 constexpr long kMaxStatus = 100;
-// No count of guides gives this status.
-constexpr int kWriteErrorStatus = 255;
+// No count of guides gives this status: the list could not be written, or a
+// directory could not be read to its end.
+constexpr int kErrorStatus = 255;
 
 // Redirected, the list goes out in blocks of this size.
 constexpr size_t kListBufferSize = 64 * 1024;
@@ -32,11 +33,21 @@ char listBuffer[kListBufferSize];
 
 bool listToTerminal = false;
 int listErrno = 0;  // the first failure to write the list
+bool directoryUnread = false;
 
+// Takes the result of a write of the list, made with errno cleared first
+// so that a reason left by an earlier call is not taken for its own.
 void noteListWrite(int result) {
   // A stream's error flag can be set with errno left at 0.
   if (result < 0 && listErrno == 0)
     listErrno = errno != 0 ? errno : EIO;
+}
+
+// Writes out what the list holds so far.
+void flushList() {
+  errno = 0;
+  if (fflush(stdout) == EOF || ferror(stdout))
+    noteListWrite(EOF);
 }
 
 // Takes the result of printing one line of the list. On a terminal the line
@@ -45,8 +56,11 @@ void noteListWrite(int result) {
 // error flag as well, since mingw-w64's printf returns the characters it
 // formatted even when the stream could not write them.
 void endListLine(int printed) {
-  if (printed >= 0 && listToTerminal && fflush(stdout) == EOF)
-    printed = EOF;
+  if (printed >= 0 && listToTerminal) {
+    errno = 0;
+    if (fflush(stdout) == EOF)
+      printed = EOF;
+  }
   if (ferror(stdout))
     printed = EOF;
   noteListWrite(printed);
@@ -65,6 +79,16 @@ const char* shown(const char* text, size_t length, char* scratch) {
   return scratch;
 }
 
+// Says that the directory of a specification could not be read to its end,
+// after the part of the list that was found in it.
+void reportUnreadDirectory(const char* drive, const char* dir, int error) {
+  flushList();
+  const char* shownDir = *drive == '\0' && *dir == '\0' ? "." : dir;
+  fprintf(stderr, "brevlix: cannot read %s%s: %s\n", drive, shownDir,
+          strerror(error));
+  directoryUnread = true;
+}
+
 }  // namespace
 
 // Prints the line of one found file: its name and title when it is a guide,
@@ -79,6 +103,7 @@ int GetTitle(const char* path, const char* name) {
   char nameScratch[kHostLimits.name];
   int nameLength = static_cast<int>(strnlen(name, sizeof nameScratch));
   name = shown(name, nameLength, nameScratch);
+  errno = 0;
   if (!isGuide(header, length)) {
     endListLine(printf("%.*s is not a Norton Guides file!\n", nameLength,
                        name));
@@ -122,6 +147,8 @@ long readNGfile(const char* spec) {
     if (fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
       count += GetTitle(path, record.ff_name);
   }
+  if (record.ff_error != 0)
+    reportUnreadDirectory(drive, dir, record.ff_error);
   return count;
 }
 
@@ -142,8 +169,12 @@ int main(int argc, char* argv[]) {
       total += readNGfile(argv[i]);
   }
 
-  // The list stands before the summary even where both streams meet.
-  if (fflush(stdout) == EOF || ferror(stdout))
+  // The list stands before the summary even where both streams meet. Some
+  // file systems report a failed write only when the file is closed; a
+  // standard output that was closed from the start has nothing to report.
+  flushList();
+  errno = 0;
+  if (fclose(stdout) != 0 && errno != EBADF)
     noteListWrite(EOF);
   if (listErrno != 0)
     fprintf(stderr, "brevlix: cannot write the list: %s\n",
@@ -154,7 +185,7 @@ int main(int argc, char* argv[]) {
   else
     fprintf(stderr, "\n%ld NG database files found\n", total);
 
-  if (listErrno != 0)
-    return kWriteErrorStatus;
+  if (listErrno != 0 || directoryUnread)
+    return kErrorStatus;
   return static_cast<int>(std::min(total, kMaxStatus));
 }
