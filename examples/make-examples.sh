@@ -1,6 +1,8 @@
 #!/bin/sh
-# Writes the sample files in this directory: three small guides, whose
-# headers are all the tool reads, and one file that is no guide.
+# Writes the sample files in this directory: four small guides, whose
+# headers are all the tool reads, and one file that is no guide. One title
+# is in code page 437, as guides written on DOS are: bytes beyond ASCII
+# stand for letters and line characters there.
 set -eu
 cd "$(dirname "$0")"
 
@@ -18,4 +20,5 @@ guide() {
 guide CLIPPER.NG NG 'Clipper 5.3 Language Reference'
 guide tools.ng NG 'DOS Tools and Utilities'
 guide ASMHELP.NG EH 'Assembler Help'
+guide DEUTSCH.NG NG "$(printf '\232bersicht \201ber Funktionen \304 Clipper')"
 printf 'Notes on the sample guides.\n' > NOTES.TXT

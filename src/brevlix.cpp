@@ -11,6 +11,7 @@
 
 #include "dosdir.h"
 #include "guide_header.h"
+#include "terminal.h"
 
 namespace {
 
@@ -66,17 +67,23 @@ void endListLine(int printed) {
   noteListWrite(printed);
 }
 
-// The text to show for `length` bytes of a name or title. On a terminal,
-// control bytes are shown as '?' in a copy in `scratch`, so that no name or
-// title can act on the terminal; elsewhere the bytes go out as they are.
-const char* shown(const char* text, size_t length, char* scratch) {
+// Names are padded to this many columns.
+constexpr size_t kNameColumns = 12;
+
+// A name or title as the list shows it: on a terminal as terminal.h says,
+// in `scratch`; elsewhere the bytes as read, one column each.
+struct Text {
+  const char* bytes;
+  int length;
+  size_t columns;
+};
+
+Text shownText(const char* text, size_t length, char* scratch,
+               ShownText (*show)(const char*, size_t, char*)) {
   if (!listToTerminal)
-    return text;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = text[i];
-    scratch[i] = c < 0x20 || c == 0x7f ? '?' : text[i];
-  }
-  return scratch;
+    return {text, static_cast<int>(length), length};
+  ShownText shown = show(text, length, scratch);
+  return {scratch, static_cast<int>(shown.length), shown.columns};
 }
 
 // Says that the directory of a specification could not be read to its end,
@@ -100,21 +107,25 @@ int GetTitle(const char* path, const char* name) {
   if (length < 0)
     return 0;
 
-  char nameScratch[kHostLimits.name];
-  int nameLength = static_cast<int>(strnlen(name, sizeof nameScratch));
-  name = shown(name, nameLength, nameScratch);
-  errno = 0;
+  char nameScratch[kHostLimits.name * kShownBytesPerByte];
+  Text shownName = shownText(name, strnlen(name, kHostLimits.name),
+                             nameScratch, showName);
   if (!isGuide(header, length)) {
-    endListLine(printf("%.*s is not a Norton Guides file!\n", nameLength,
-                       name));
+    errno = 0;
+    endListLine(printf("%.*s is not a Norton Guides file!\n",
+                       shownName.length, shownName.bytes));
     return 0;
   }
 
   char title[kTitleSize];
-  int titleLength = static_cast<int>(titleOf(header, length, title));
-  char titleScratch[kTitleSize];
-  endListLine(printf("%-12.*s -> %.*s\n", nameLength, name, titleLength,
-                     shown(title, titleLength, titleScratch)));
+  size_t titleLength = titleOf(header, length, title);
+  char titleScratch[kTitleSize * kShownBytesPerByte];
+  Text shownTitle = shownText(title, titleLength, titleScratch, showTitle);
+  int padding = static_cast<int>(
+      kNameColumns - std::min(shownName.columns, kNameColumns));
+  errno = 0;
+  endListLine(printf("%.*s%*s -> %.*s\n", shownName.length, shownName.bytes,
+                     padding, "", shownTitle.length, shownTitle.bytes));
   return 1;
 }
 
@@ -159,6 +170,8 @@ int main(int argc, char* argv[]) {
 
   // On a terminal each line shows at once (endListLine).
   listToTerminal = isTerminal(stdout);
+  if (listToTerminal)
+    startTerminal();
   setvbuf(stdout, listBuffer, _IOFBF, sizeof listBuffer);
 
   long total = 0;

@@ -306,22 +306,47 @@ TEST(OutputTest, KeepsTheListBetweenBannerAndSummaryInOneStream) {
 }
 
 #ifndef _WIN32
-// A pseudo-terminal.
-TEST(OutputTest, ShowsControlBytesAsQuestionMarksOnATerminal) {
+// A pseudo-terminal shows titles as code page 437 text where its locale can,
+// names as characters of its locale, and never a control byte.
+TEST(OutputTest, ShowsNamesAndTitlesAsTheTerminalsLocaleCan) {
   TempDir dir;
-  writeFile(dir / "ESC\x1b.NG", guideHeader("\x1b]0;owned\x07 \xe9t\xe9\x7f"));
+  writeFile(dir / "ESC\x1b.NG", guideHeader("\x1b]0;owned\x07 \x82t\x82\x7f"));
   writeFile(dir / "NL\n.NG", "plain");
-  const std::string shown = runOnTerminal(dir.path(), {});
-  const std::string lines =
-      "ESC?.NG      -> ?]0;owned? \xe9t\xe9?\n"
-      "NL?.NG is not a Norton Guides file!\n";
-  const std::string otherOrder =
-      "NL?.NG is not a Norton Guides file!\n"
-      "ESC?.NG      -> ?]0;owned? \xe9t\xe9?\n";
-  const std::string head = kBanner;
-  const std::string tail = summary(1);
-  EXPECT_TRUE(shown == head + lines + tail || shown == head + otherOrder + tail)
-      << shown;
+  writeFile(dir / "\u00c4rger.ng",
+            guideHeader("\x9a" "bersicht \x81" "ber Funktionen \xc4 Clipper"));
+  writeFile(dir / "a\xff.ng", guideHeader("stray byte"));
+  writeFile(dir / "\u65e5\u672c.ng", guideHeader("wide"));
+  const struct {
+    const char* locale;
+    std::string lines;
+  } cases[] = {
+      {"C.UTF-8",
+       "ESC?.NG      -> ?]0;owned? \u00e9t\u00e9?\n"
+       "NL?.NG is not a Norton Guides file!\n"
+       "a?.ng        -> stray byte\n"
+       "\u00c4rger.ng     -> \u00dcbersicht \u00fcber Funktionen \u2500 Clipper\n"
+       "\u65e5\u672c.ng      -> wide\n"},
+      {"C",
+       "??????.ng    -> wide\n"
+       "??rger.ng    -> ?bersicht ?ber Funktionen ? Clipper\n"
+       "ESC?.NG      -> ?]0;owned? ?t??\n"
+       "NL?.NG is not a Norton Guides file!\n"
+       "a?.ng        -> stray byte\n"},
+  };
+  if (!hasLocale("C.UTF-8"))
+    GTEST_SKIP() << "this system has no locale C.UTF-8";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const std::string shown = runOnTerminal(dir.path(), {}, c.locale);
+    const std::string head = kBanner;
+    const std::string tail = summary(4);
+    ASSERT_EQ(shown.substr(0, head.size()), head);
+    ASSERT_GE(shown.size(), head.size() + tail.size());
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+    EXPECT_EQ(sortedLines(shown.substr(head.size(),
+                                       shown.size() - head.size() - tail.size())),
+              c.lines);
+  }
 }
 
 #endif  // !_WIN32

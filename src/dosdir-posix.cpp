@@ -1,5 +1,4 @@
-// The directory search, the opening of found files and the terminal check
-// on POSIX systems.
+// The directory search and the opening of found files on POSIX systems.
 //
 // There are no drives here: a drive prefix is dropped, and '\' in a drive
 // and directory is turned into '/', where a path goes to the system. Found
@@ -125,5 +124,3 @@ ssize_t readFoundFile(const char* /*path*/, const char* name, char* buffer,
   close(fd);
   return got;
 }
-
-bool isTerminal(FILE* stream) { return isatty(fileno(stream)) == 1; }

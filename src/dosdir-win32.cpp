@@ -1,5 +1,4 @@
-// The directory search, the opening of found files and the terminal check
-// on Windows.
+// The directory search and the opening of found files on Windows.
 //
 // Drives and both separators are native here, so paths go to the system as
 // typed. The search lists the whole directory and applies the shared match
@@ -181,5 +180,3 @@ ssize_t readFoundFile(const char* path, const char* /*name*/, char* buffer,
   _close(fd);
   return got;
 }
-
-bool isTerminal(FILE* stream) { return _isatty(_fileno(stream)) != 0; }

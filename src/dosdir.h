@@ -2,14 +2,12 @@
 // find-first/find-next search for the files that match a file specification.
 //
 // Split, join and match are the same on every platform (dosdir.cpp); the
-// search, the opening of a found file and the terminal check are per
-// platform (dosdir-posix.cpp, dosdir-win32.cpp).
+// search and the opening of a found file are per platform (dosdir-posix.cpp, dosdir-win32.cpp).
 #ifndef BREVLIX_DOSDIR_H_
 #define BREVLIX_DOSDIR_H_
 
 #include <climits>
 #include <cstddef>
-#include <cstdio>
 #include <sys/types.h>
 
 // Buffer sizes for the parts of a path, terminating zero included, and how
@@ -126,8 +124,5 @@ int findnext(ffblk* record);
 // a regular file.
 ssize_t readFoundFile(const char* path, const char* name, char* buffer,
                       size_t size);
-
-// Whether `stream` goes to a terminal.
-bool isTerminal(FILE* stream);
 
 #endif  // BREVLIX_DOSDIR_H_

@@ -181,7 +181,9 @@ TEST(HostileNameTest, ListsOddNamesByteForByte) {
   }
 }
 
-TEST(HostileNameTest, ShowsEveryControlByteAsAQuestionMarkOnATerminal) {
+TEST(HostileNameTest, ShowsNoControlByteAndNoStrayByteOnATerminal) {
+  if (!hasLocale("C.UTF-8"))
+    GTEST_SKIP() << "this system has no locale C.UTF-8";
   TempDir dir;
   const std::string control = bytes(0x01, 0x1f) + "\x7f";
   const std::string high = bytes(0x80, 0xff);
@@ -189,9 +191,28 @@ TEST(HostileNameTest, ShowsEveryControlByteAsAQuestionMarkOnATerminal) {
   writeFile(dir / ("c" + control + ".NG"), guideHeader(control + someHigh));
   writeFile(dir / (high + ".NG"), "no guide" + control);
   const std::string masked(control.size(), '?');
-  EXPECT_EQ(runOnTerminal(dir.path(), {"c" + control, high}),
-            kBanner + guideLine("c" + masked + ".NG", masked + someHigh) +
-                notGuideLine(high + ".NG") + summary(1));
+  // No byte beyond ASCII is a character in the C locale, and none of them,
+  // in this order, makes one in UTF-8.
+  const std::string maskedHigh(high.size(), '?');
+  const struct {
+    const char* locale;
+    std::string title;
+  } cases[] = {
+      {"C", std::string(someHigh.size(), '?')},
+      {"C.UTF-8",
+       "\u00c7\u00fc\u00e9\u00e2\u00e4\u00e0\u00e5\u00e7\u00ea\u00eb\u00e8\u00ef"
+       "\u00ee\u00ec\u00c4\u00c5\u00c9\u00e6\u00c6\u00f4\u00f6\u00f2\u00fb\u00f9"
+       "\u00ff\u00d6\u00dc\u00a2\u00a3\u00a5\u20a7\u0192\u00e1\u00ed\u00f3\u00fa"
+       "\u00f1\u00d1\u00aa\u00ba\u00bf\u2310\u00ac\u00bd\u00bc\u00a1\u00ab\u00bb"
+       "\u2591\u2592\u2593\u2502\u2524\u2561\u2562\u2556\u2555\u2563\u2551\u2557"
+       "\u255d\u255c\u255b\u2510"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(runOnTerminal(dir.path(), {"c" + control, high}, c.locale),
+              kBanner + guideLine("c" + masked + ".NG", masked + c.title) +
+                  notGuideLine(maskedHigh + ".NG") + summary(1));
+  }
 }
 
 // Nested directories making up a path of exactly `length` characters.

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -67,24 +69,39 @@ const std::vector<std::string>& wrapper() {
   return words;
 }
 
+// The user a root run drops to.
+const passwd* unprivilegedUser() { return getpwnam("nobody"); }
+
+// A copy of brevlix that an unprivileged user can run wherever the build
+// tree is: its parents may be closed to others, as a home directory is.
+const std::string& reachableBinary() {
+  static TempDir dir;
+  static const std::string binary = [] {
+    std::string copy = dir / "brevlix";
+    std::filesystem::copy_file(BREVLIX_BINARY, copy);
+    if (chmod(dir.path().c_str(), 0755) != 0)
+      throw std::runtime_error("cannot open " + dir.path() + " to others");
+    return copy;
+  }();
+  return binary;
+}
+
 // The command for a run: `prefix` when given, else the wrapper's words
 // unless `wrapped` is false, then the tool and its arguments.
 std::vector<char*> commandLine(const std::vector<std::string>& args,
                                bool wrapped = true,
+                               const char* binary = BREVLIX_BINARY,
                                const std::vector<std::string>& prefix = {}) {
   std::vector<char*> argv;
   for (const std::string& word :
        !prefix.empty() ? prefix : wrapped ? wrapper() : prefix)
     argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(const_cast<char*>(BREVLIX_BINARY));
+  argv.push_back(const_cast<char*>(binary));
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   return argv;
 }
-
-// The user a root run drops to.
-const passwd* unprivilegedUser() { return getpwnam("nobody"); }
 
 // In the child: start brevlix as a shell would, with SIGPIPE at its default
 // and the time limit set (an alarm outlives exec).
@@ -196,8 +213,10 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
       (user = unprivilegedUser()) == nullptr)
     throw std::runtime_error("no unprivileged user to run as");
   // A wrapper's own files would take the place of a closed stream.
-  std::vector<char*> argv = commandLine(
-      args, !options.closeOutput && !options.closeError, options.prefix);
+  std::vector<char*> argv =
+      commandLine(args, !options.closeOutput && !options.closeError,
+                  user != nullptr ? reachableBinary().c_str() : BREVLIX_BINARY,
+                  options.prefix);
   int unread[2] = {-1, -1};
   if (options.closedOutput) {
     makePipe(unread);
@@ -308,15 +327,26 @@ std::string terminalLines(const std::string& shown) {
 
 }  // namespace
 
+bool hasLocale(const char* locale) {
+  const bool found = setlocale(LC_CTYPE, locale) != nullptr;
+  setlocale(LC_CTYPE, "C");
+  return found;
+}
+
 std::string runOnTerminal(const std::string& cwd,
-                          const std::vector<std::string>& args) {
+                          const std::vector<std::string>& args,
+                          const std::string& locale) {
   std::vector<char*> argv = commandLine(args);
   int terminal = -1;
   pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (pid < 0)
     throw std::runtime_error("cannot open a pseudo-terminal");
-  if (pid == 0)
+  if (pid == 0) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", locale.c_str(), 1);
     execInto(cwd, argv);
+  }
 
   std::string shown;
   readTerminal(terminal, [&](const char* bytes, size_t n) {

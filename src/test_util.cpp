@@ -15,8 +15,26 @@ const char kBanner[] =
     "Version 1.00 - released 8/26/94\n"
     "Copyright (c) The Brevlix developers. Released under the MIT License.\n";
 
+namespace {
+
+// Opens `dir` and every directory below it to its owner, so that those a
+// test closed can be emptied.
+void openToOwner(const std::filesystem::path& dir) {
+  std::error_code ignored;
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::directory_iterator entry(dir, ignored), end;
+  for (; entry != end; entry.increment(ignored)) {
+    if (entry->is_directory(ignored) && !entry->is_symlink(ignored))
+      openToOwner(entry->path());
+  }
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
   std::error_code ignored;
+  openToOwner(path_);
   std::filesystem::remove_all(path_, ignored);
 }
 

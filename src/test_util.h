@@ -101,10 +101,15 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
 // Whether RunOptions::unprivileged can be had here.
 bool canRunUnprivileged();
 
-// Runs brevlix in `cwd` with `args` on a pseudo-terminal and returns what
-// the terminal showed, both streams as they came, line ends as "\n".
+// Whether this system has `locale` for the character type.
+bool hasLocale(const char* locale);
+
+// Runs brevlix in `cwd` with `args` on a pseudo-terminal, with `locale` as
+// its LANG and no other locale variable, and returns what the terminal
+// showed, both streams as they came, line ends as "\n".
 std::string runOnTerminal(const std::string& cwd,
-                          const std::vector<std::string>& args);
+                          const std::vector<std::string>& args,
+                          const std::string& locale = "C");
 #endif
 
 #ifdef __linux__

@@ -1,0 +1,66 @@
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cp437.h"
+
+namespace {
+
+using Show = ShownText (*)(const char*, size_t, char*);
+
+struct Shown {
+  std::string text;
+  size_t columns;
+};
+
+Shown show(Show how, const std::string& text) {
+  std::string out(text.size() * kShownBytesPerByte, '\0');
+  ShownText shown = how(text.data(), text.size(), out.data());
+  out.resize(shown.length);
+  return {out, shown.columns};
+}
+
+TEST(Cp437Test, MapsTheUpperHalfAsTheStandardTableDoes) {
+  const struct {
+    unsigned char byte;
+    char16_t code;
+  } points[] = {
+      {0x80, 0x00C7},  // Ç
+      {0x81, 0x00FC},  // ü
+      {0x9A, 0x00DC},  // Ü
+      {0x9E, 0x20A7},  // ₧
+      {0xB0, 0x2591},  // ░
+      {0xC4, 0x2500},  // ─
+      {0xDB, 0x2588},  // █
+      {0xE1, 0x00DF},  // ß
+      {0xE3, 0x03C0},  // π
+      {0xFE, 0x25A0},  // ■
+      {0xFF, 0x00A0},  // no-break space
+  };
+  for (const auto& point : points) {
+    SCOPED_TRACE(point.byte);
+    EXPECT_EQ(kCp437High[point.byte - kCp437HighStart], point.code);
+  }
+}
+
+TEST(ShowTextTest, ShowsCodePage437TitlesInUtf8) {
+  EXPECT_EQ(show(showCp437AsUtf8, "\x9a" "bersicht \x81" "ber Funktionen \xc4 Clipper").text,
+            "Übersicht über Funktionen ─ Clipper");
+  // One, two and three bytes of UTF-8; the last byte of the table.
+  EXPECT_EQ(show(showCp437AsUtf8, "A\x80\xc4\xff").text, "AÇ─\u00a0");
+  Shown controls = show(showCp437AsUtf8, std::string("\x1b[2J\0\x7f\x1f", 7));
+  EXPECT_EQ(controls.text, "?[2J???");
+  EXPECT_EQ(controls.columns, 7u);
+}
+
+TEST(ShowTextTest, ShowsOnlyPrintableAsciiElsewhere) {
+  const std::string text = std::string("a\x1b\x7f\0", 4) + "\x80\x9b\xc4\xff~ ";
+  EXPECT_EQ(show(showAscii, text).text, "a???????~ ");
+  Shown bytes = show(showBytes, text);
+  EXPECT_EQ(bytes.text, "a???\x80\x9b\xc4\xff~ ");
+  EXPECT_EQ(bytes.columns, text.size());
+}
+
+}  // namespace
