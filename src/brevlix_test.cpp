@@ -502,18 +502,26 @@ TEST(WindowsTest, ReportsAClosedPipeAsAListThatCannotBeWritten) {
   EXPECT_EQ(run.status, 255);
 }
 
-TEST(WindowsTest, NeverReadsADeviceForAFileOfItsName) {
-  TempDir dir;
-  // Only a path in the system's own form makes a file of a device's name.
-  std::filesystem::path nul = std::filesystem::absolute(dir / "NUL.ng");
-  const std::wstring path = L"\\\\?\\" + nul.make_preferred().wstring();
+// The path of `name` in `dir` in the system's own form, which names a file
+// exactly as given: no device name, trailing dot or space is read into it.
+std::wstring systemPath(const TempDir& dir, const std::string& name) {
+  std::filesystem::path path = std::filesystem::absolute(dir / name);
+  return L"\\\\?\\" + path.make_preferred().wstring();
+}
+
+void writeSystemFile(const std::wstring& path, const std::string& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  const std::string guide = guideHeader("nul");
   DWORD written = 0;
-  WriteFile(file, guide.data(), guide.size(), &written, nullptr);
+  WriteFile(file, bytes.data(), bytes.size(), &written, nullptr);
   CloseHandle(file);
+}
+
+TEST(WindowsTest, NeverReadsADeviceForAFileOfItsName) {
+  TempDir dir;
+  const std::wstring path = systemPath(dir, "NUL.ng");
+  writeSystemFile(path, guideHeader("nul"));
 
   // NUL.ng opens the device NUL, which reads as empty; where the system
   // gives the file instead, its title shows.
@@ -525,6 +533,22 @@ TEST(WindowsTest, NeverReadsADeviceForAFileOfItsName) {
     EXPECT_EQ(run.out, "NUL.ng       -> nul\n");
     expectGuides(run, 1);
   }
+}
+
+TEST(WindowsTest, PassesOverNamesEndingInADotOrASpace) {
+  TempDir dir;
+  writeFile(dir / "T.NG", guideHeader("T"));
+  // Opened by a path of the usual form, each would open T.NG.
+  const std::wstring paths[] = {systemPath(dir, "T.NG."),
+                                systemPath(dir, "T.NG "),
+                                systemPath(dir, "T.NG. .")};
+  for (const std::wstring& path : paths)
+    writeSystemFile(path, guideHeader("not T"));
+  RunResult run = runBrevlix(dir.path(), {"*.*"});
+  for (const std::wstring& path : paths)
+    DeleteFileW(path.c_str());
+  EXPECT_EQ(run.out, "T.NG         -> T\n");
+  expectGuides(run, 1);
 }
 #endif  // _WIN32
 
