@@ -15,9 +15,8 @@
 
 namespace {
 
-// The directory of the one search that runs, in which its found files are
-// opened.
-DIR* runningSearch = nullptr;
+// The one search that runs, in whose directory its found files are opened.
+const ffblk* runningSearch = nullptr;
 
 // Writes the system's form of a DOS directory of `length` bytes into `out`,
 // unterminated. Returns its length, or `size` when it does not fit.
@@ -29,13 +28,21 @@ size_t hostDirectory(const char* dos, size_t length, char* out, size_t size) {
   return length;
 }
 
+bool isListedRegular(const dirent* entry) {
+#ifdef DT_UNKNOWN
+  return entry->d_type == DT_REG;
+#else
+  return false;
+#endif
+}
+
 // Regular files, and links that resolve to regular files. Where the listing
 // gives an entry's type, it spares a stat for all but links and the entries
 // of file systems that record no type.
 bool isOrdinaryFile(DIR* dir, const dirent* entry) {
-#ifdef DT_UNKNOWN
-  if (entry->d_type == DT_REG)
+  if (isListedRegular(entry))
     return true;
+#ifdef DT_UNKNOWN
   if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
     return false;
 #endif
@@ -46,7 +53,7 @@ bool isOrdinaryFile(DIR* dir, const dirent* entry) {
 
 void endSearch(ffblk* record) {
   if (record->dir != nullptr) {
-    if (record->dir == runningSearch)
+    if (record == runningSearch)
       runningSearch = nullptr;
     closedir(static_cast<DIR*>(record->dir));
     record->dir = nullptr;
@@ -77,7 +84,7 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
   record->dir = opendir(hostDir);
   if (record->dir == nullptr)
     return -1;
-  runningSearch = static_cast<DIR*>(record->dir);
+  runningSearch = record;
   return findnext(record);
 }
 
@@ -96,6 +103,7 @@ int findnext(ffblk* record) {
         matchName(record->name, record->ext, name) &&
         isOrdinaryFile(dir, entry)) {
       memcpy(record->ff_name, name, length + 1);
+      record->listedRegular = isListedRegular(entry);
       return 0;
     }
     errno = 0;
@@ -109,17 +117,21 @@ ssize_t readFoundFile(const char* /*path*/, const char* name, char* buffer,
                       size_t size) {
   if (runningSearch == nullptr)
     return -1;
-  // O_NONBLOCK: a FIFO put in place of a found file cannot stop the tool.
-  int fd = openat(dirfd(runningSearch), name,
-                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // Something else may have taken the found file's place since the search.
+  // O_NONBLOCK: a FIFO cannot stop the tool. A file listed as regular is
+  // opened as one, at the cost of no further call: O_NOFOLLOW refuses a
+  // link, pread a FIFO, a socket or a terminal, which cannot be read at an
+  // offset, and a directory cannot be read at all. A file found through a
+  // link or a stat is checked once it is open.
+  const bool listedRegular = runningSearch->listedRegular;
+  int fd = openat(dirfd(static_cast<DIR*>(runningSearch->dir)), name,
+                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                      (listedRegular ? O_NOFOLLOW : 0));
   if (fd < 0)
     return -1;
-  // Something else may have taken the found file's place since the search:
-  // a directory, a FIFO or a device is passed over, as the search passes it
-  // over, before anything is read from it.
   struct stat st;
-  ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-                    ? read(fd, buffer, size)
+  ssize_t got = listedRegular || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+                    ? pread(fd, buffer, size, 0)
                     : -1;
   close(fd);
   return got;

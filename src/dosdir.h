@@ -100,6 +100,9 @@ struct ffblk {
   void* dir = nullptr;  // the platform's open directory
   char name[kHostNameSize];
   char ext[kHostNameSize];
+  // The found entry is listed as a regular file, not found to be one
+  // through a link or a stat (POSIX).
+  bool listedRegular = false;
 };
 
 // Starts a search for the ordinary files that match `pattern`; `attrib` 0
@@ -121,7 +124,8 @@ int findnext(ffblk* record);
 // is the directory of `path` without walking it again, and stays the one
 // listed even when its path comes to lead elsewhere. Returns the number of
 // bytes read, or -1 when the file cannot be opened or read, or is no longer
-// a regular file.
+// a regular file; on POSIX systems, a device that someone allowed to make
+// devices puts in place of a file listed as regular can be read.
 ssize_t readFoundFile(const char* path, const char* name, char* buffer,
                       size_t size);
 

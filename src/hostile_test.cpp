@@ -488,12 +488,19 @@ TEST(HeldOpenTest, PassesOverWhatTakesAFoundFilesPlace) {
          mkdir(path.c_str(), 0755);
        }},
   };
+  // Files listed as regular, and files found through a link.
+  for (const bool throughLink : {false, true})
   for (const Replacement& replacement : replacements) {
-    SCOPED_TRACE(replacement.what);
+    SCOPED_TRACE(std::string(replacement.what) +
+                 (throughLink ? ", found through a link" : ""));
     TempDir dir;
     const Args names = {"A.NG", "B.NG"};
-    for (const std::string& name : names)
-      writeFile(dir / name, guideHeader(name));
+    for (const std::string& name : names) {
+      const std::string file = throughLink ? name + ".GUIDE" : name;
+      writeFile(dir / file, guideHeader(name));
+      if (throughLink)
+        symlink(file.c_str(), (dir / name).c_str());
+    }
     std::string replaced;
     RunOptions options;
     options.holdAtOpen = {names, 1, [&](const std::string& name) {
