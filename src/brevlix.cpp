@@ -51,11 +51,11 @@ void flushList() {
     noteListWrite(EOF);
 }
 
-// Takes the result of printing one line of the list. On a terminal the line
-// is flushed at once: line buffering would not do, as the Windows C runtime
-// takes _IOLBF for full buffering. A failed write is judged by the stream's
-// error flag as well, since mingw-w64's printf returns the characters it
-// formatted even when the stream could not write them.
+// Takes the result of writing one line of the list, 0 or EOF. On a terminal
+// the line is flushed at once: line buffering would not do, as the Windows C
+// runtime takes _IOLBF for full buffering. A failed write is judged by the
+// stream's error flag as well, since not every C runtime says so in the
+// result of the call.
 void endListLine(int printed) {
   if (printed >= 0 && listToTerminal) {
     errno = 0;
@@ -86,6 +86,32 @@ Text shownText(const char* text, size_t length, char* scratch,
   return {scratch, static_cast<int>(shown.length), shown.columns};
 }
 
+// One line of the list, put together and then written in one piece: a
+// formatted print of its parts costs several times more.
+class ListLine {
+ public:
+  void add(const char* bytes, size_t length) {
+    memcpy(bytes_ + length_, bytes, length);
+    length_ += length;
+  }
+  void add(const char* text) { add(text, strlen(text)); }
+  void pad(size_t count) {
+    memset(bytes_ + length_, ' ', count);
+    length_ += count;
+  }
+  void write() {
+    errno = 0;
+    endListLine(fwrite(bytes_, 1, length_, stdout) == length_ ? 0 : EOF);
+  }
+
+ private:
+  static constexpr size_t kSize = kHostLimits.name * kShownBytesPerByte +
+                                  kNameColumns + kTitleSize * kShownBytesPerByte +
+                                  64;
+  char bytes_[kSize];
+  size_t length_ = 0;
+};
+
 // Says that the directory of a specification could not be read to its end,
 // after the part of the list that was found in it.
 void reportUnreadDirectory(const char* drive, const char* dir, int error) {
@@ -110,10 +136,11 @@ int GetTitle(const char* path, const char* name) {
   char nameScratch[kHostLimits.name * kShownBytesPerByte];
   Text shownName = shownText(name, strnlen(name, kHostLimits.name),
                              nameScratch, showName);
+  ListLine line;
+  line.add(shownName.bytes, shownName.length);
   if (!isGuide(header, length)) {
-    errno = 0;
-    endListLine(printf("%.*s is not a Norton Guides file!\n",
-                       shownName.length, shownName.bytes));
+    line.add(" is not a Norton Guides file!\n");
+    line.write();
     return 0;
   }
 
@@ -121,11 +148,11 @@ int GetTitle(const char* path, const char* name) {
   size_t titleLength = titleOf(header, length, title);
   char titleScratch[kTitleSize * kShownBytesPerByte];
   Text shownTitle = shownText(title, titleLength, titleScratch, showTitle);
-  int padding = static_cast<int>(
-      kNameColumns - std::min(shownName.columns, kNameColumns));
-  errno = 0;
-  endListLine(printf("%.*s%*s -> %.*s\n", shownName.length, shownName.bytes,
-                     padding, "", shownTitle.length, shownTitle.bytes));
+  line.pad(kNameColumns - std::min(shownName.columns, kNameColumns));
+  line.add(" -> ");
+  line.add(shownTitle.bytes, shownTitle.length);
+  line.add("\n");
+  line.write();
   return 1;
 }
 
