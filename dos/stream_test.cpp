@@ -60,6 +60,62 @@ TEST(StreamTest, AnUnbufferedStreamWritesEachCallAtItsEnd) {
   EXPECT_EQ(handle.writeSizes, (std::vector<size_t>{8, 1, 8, 8, 7}));
 }
 
+TEST(StreamTest, PutsBytesAndSaysWhetherThisCallsWritesWentThrough) {
+  FakeHandle& handle = freshHandle(kHandle);
+  char buffer[8];
+  DosStream stream = {kHandle, buffer, sizeof buffer, 0, false, false};
+  EXPECT_TRUE(streamPut(stream, "TOOLS.NG -> x\n", 14));
+  EXPECT_EQ(handle.written, "TOOLS.NG -> x\r\n");
+
+  handle.error = 5;
+  EXPECT_FALSE(streamPut(stream, "y\n", 2));
+  handle.error = 0;
+  EXPECT_TRUE(streamPut(stream, "z\n", 2));
+  EXPECT_TRUE(stream.failed);
+  EXPECT_EQ(handle.written, "TOOLS.NG -> x\r\nz\r\n");
+
+  // Fully buffered, the bytes wait in the buffer until it is full.
+  FakeHandle& full = freshHandle(kHandle);
+  full.room = 3;
+  DosStream buffered = {kHandle, buffer, sizeof buffer, 0, true, false};
+  EXPECT_TRUE(streamPut(buffered, "abcd", 4));
+  EXPECT_TRUE(full.writeSizes.empty());
+  EXPECT_FALSE(streamPut(buffered, "efghij", 6));
+  EXPECT_EQ(full.written, "abc");
+}
+
+TEST(StreamTest, ClosesAfterWritingOutAndReportsTheFirstFailure) {
+  struct Case {
+    size_t room;
+    int closeError;
+    bool closedBefore;
+    bool expected;
+    int expectedErrno;
+  } cases[] = {
+      {100, 0, false, true, 0},
+      {2, 0, false, false, ENOSPC},   // the flush fails, the close goes through
+      {2, 5, false, false, ENOSPC},   // both fail: the flush is reported
+      {100, 5, false, false, EACCES},  // the close fails
+      {100, 0, true, false, EBADF},    // the handle was not open
+  };
+  for (const Case& c : cases) {
+    FakeHandle& handle = freshHandle(kHandle);
+    handle.room = c.room;
+    handle.closeError = c.closeError;
+    char buffer[8];
+    DosStream stream = {kHandle, buffer, sizeof buffer, 0, true, false};
+    streamPut(stream, "list", 4);
+    if (c.closedBefore) {
+      handle.closed = true;
+      stream.used = 0;
+    }
+    errno = 0;
+    EXPECT_EQ(streamClose(stream), c.expected) << c.room << " " << c.closeError;
+    EXPECT_EQ(errno, c.expectedErrno) << c.room << " " << c.closeError;
+    EXPECT_TRUE(handle.closed);
+  }
+}
+
 TEST(StreamTest, RefusesNoBuffer) {
   char buffer[8];
   DosStream stream = {kHandle, buffer, sizeof buffer, 0, false, false};

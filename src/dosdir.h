@@ -110,8 +110,11 @@ struct ffblk {
   char ff_fdate[2];
   char ff_fsize[4];
   char ff_name[kFoundNameSize];  // the found name, as DOS holds it
+  // Past DOS's 43 bytes: EIO when find-next failed other than at the end
+  // of the directory, or 0.
+  int ff_error = 0;
 };
-static_assert(sizeof(ffblk) == 43);
+static_assert(offsetof(ffblk, ff_name) + sizeof ffblk::ff_name == 43);
 #else
 // The state of one running search. It holds the open directory, which it
 // releases when the search reaches its end or when the record goes away.
