@@ -110,7 +110,7 @@ class ListLine {
   }
 
  private:
-  static constexpr size_t kSize = kHostLimits.name * kShownBytesPerByte +
+  static constexpr size_t kSize = kFoundNameSize * kShownBytesPerByte +
                                   kNameColumns + kTitleSize * kShownBytesPerByte +
                                   64;
   char bytes_[kSize];
@@ -169,6 +169,8 @@ long readNGfile(const char* spec) {
   char name[kHostLimits.name];
   char ext[kHostLimits.ext];
   int flags = fnsplit(spec, drive, dir, name, ext);
+  // A part too long for this system names no file here; cut, it could name
+  // another one. DOS takes a cut part for the whole, as it cuts it itself.
   if ((flags & kCut) && kCutSpecFindsNothing)
     return 0;
   if (!(flags & kExtension))
