@@ -3,8 +3,9 @@
 
   compare.py BREVLIX FLOOR ROOT
 
-Each program is run in the workload's directory with no arguments, its list
-written to a file. First every workload's outputs are compared (standard
+Each program is run in the workload's directory, its list written to a
+file, with no arguments or with the one that the workload's file SPEC
+holds. First every workload's outputs are compared (standard
 output, standard error, exit status); then each timed workload is run in
 pairs, the two programs taking turns to go first, and the table gives the
 median time of each, the median of the paired ratios, the time per directory
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 CHECK_ONLY = {"mixed"}
+SPEC_FILE = "SPEC"
 # Each workload is timed for about this long, in at least MIN_PAIRS pairs.
 SECONDS_PER_WORKLOAD = 6.0
 MIN_PAIRS = 11
@@ -27,8 +29,8 @@ MAX_PAIRS = 501
 WARMUP_RUNS = 2
 RSS_RUNS = 5
 # The system calls that a guide or an entry can cost.
-COUNTED_CALLS = ("openat", "read", "pread64", "close", "newfstatat",
-                 "getdents64", "write")
+COUNTED_CALLS = ("openat", "read", "pread64", "close", "fstat",
+                 "newfstatat", "getdents64", "write")
 
 
 def workloads(root):
@@ -38,8 +40,22 @@ def workloads(root):
     return [n for n in names if n not in CHECK_ONLY], names
 
 
+def arguments(directory):
+    """The workload's arguments: none, or the specification in SPEC."""
+    spec = os.path.join(directory, SPEC_FILE)
+    if not os.path.isfile(spec):
+        return []
+    with open(spec) as f:
+        return [f.read()]
+
+
 def entry_count(root, name):
-    return len(os.listdir(os.path.join(root, name)))
+    """Entries in the directory searched."""
+    directory = os.path.join(root, name)
+    args = arguments(directory)
+    if args:
+        directory = os.path.join(directory, os.path.dirname(args[0]))
+    return len(os.listdir(directory))
 
 
 def guide_count(status_text):
@@ -48,8 +64,8 @@ def guide_count(status_text):
 
 
 def capture(program, directory):
-    result = subprocess.run([program], cwd=directory, stdin=subprocess.DEVNULL,
-                            capture_output=True)
+    result = subprocess.run([program] + arguments(directory), cwd=directory,
+                            stdin=subprocess.DEVNULL, capture_output=True)
     return result.stdout, result.stderr, result.returncode
 
 
@@ -66,14 +82,15 @@ def check_identical(programs, root, names):
     return ok
 
 
-def timed_run(program, output):
+def timed_run(program, output, args):
     """Wall-clock seconds of one run, its standard output in `output`."""
     fd = os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     actions = [(os.POSIX_SPAWN_DUP2, fd, 1), (os.POSIX_SPAWN_CLOSE, fd),
                (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0),
                (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0)]
     start = time.perf_counter()
-    pid = os.posix_spawn(program, [program], os.environ, file_actions=actions)
+    pid = os.posix_spawn(program, [program] + args, os.environ,
+                         file_actions=actions)
     os.waitpid(pid, 0)
     elapsed = time.perf_counter() - start
     os.close(fd)
@@ -83,16 +100,17 @@ def timed_run(program, output):
 def time_pairs(programs, directory, output):
     """Median seconds of each program and the median ratio of the pairs."""
     os.chdir(directory)
+    args = arguments(directory)
     for _ in range(WARMUP_RUNS):
         for program in programs:
-            timed_run(program, output)
-    probe = sum(timed_run(p, output) for p in programs)
+            timed_run(program, output, args)
+    probe = sum(timed_run(p, output, args) for p in programs)
     pairs = max(MIN_PAIRS, min(MAX_PAIRS, int(SECONDS_PER_WORKLOAD / probe)))
     times = ([], [])
     for i in range(pairs):
         order = (0, 1) if i % 2 == 0 else (1, 0)
         for which in order:
-            times[which].append(timed_run(programs[which], output))
+            times[which].append(timed_run(programs[which], output, args))
     ratios = [a / b for a, b in zip(*times)]
     return (statistics.median(times[0]), statistics.median(times[1]),
             statistics.median(ratios), pairs)
@@ -106,7 +124,8 @@ def peak_rss_kib(program, directory, output):
         with tempfile.NamedTemporaryFile("r") as report:
             with open(output, "wb") as out:
                 subprocess.run(["setarch", "-R", "/usr/bin/time", "-f", "%M",
-                                "-o", report.name, program], cwd=directory,
+                                "-o", report.name, program] +
+                               arguments(directory), cwd=directory,
                                stdout=out, stderr=subprocess.DEVNULL,
                                check=False)
             peaks.append(int(report.read().split()[-1]))
@@ -116,8 +135,8 @@ def peak_rss_kib(program, directory, output):
 def syscall_counts(program, directory, output):
     with tempfile.NamedTemporaryFile("r") as report:
         with open(output, "wb") as out:
-            subprocess.run(["strace", "-c", "-o", report.name, program],
-                           cwd=directory, stdout=out,
+            subprocess.run(["strace", "-c", "-o", report.name, program] +
+                           arguments(directory), cwd=directory, stdout=out,
                            stderr=subprocess.DEVNULL, check=False)
         counts = {}
         for line in report:

@@ -1,5 +1,6 @@
 /* The floor: the least work that gives brevlix's output when it is called
- * with no arguments, for "*.ng" in the current directory, with the list
+ * with no arguments, for "*.ng" in the current directory, or with one
+ * argument, a directory followed by "/" and "*.ng", with the list
  * redirected.
  *
  * The directory listing's entry type stands in for a stat, the name is
@@ -21,6 +22,9 @@
 #define HEADER_SIZE (TITLE_OFFSET + TITLE_SIZE)
 #define NAME_COLUMNS 12
 #define MAX_STATUS 100
+#define USAGE_STATUS 2
+
+static const char pattern_tail[] = "/*.ng";
 
 static const char banner[] =
     "\nBrevlix - Norton Guides database title reader\n"
@@ -106,14 +110,32 @@ static int list(int dir, const char *name) {
   return 1;
 }
 
-int main(void) {
+/* The directory that `spec`, a directory followed by pattern_tail, names,
+ * in `out`; 0 when the argument is of another form or too long. */
+static int directory_of(const char *spec, char *out, size_t size) {
+  size_t length = strlen(spec);
+  size_t tail = sizeof pattern_tail - 1;
+  if (length <= tail || length - tail >= size ||
+      strcmp(spec + length - tail, pattern_tail) != 0)
+    return 0;
+  memcpy(out, spec, length - tail);
+  out[length - tail] = '\0';
+  return 1;
+}
+
+int main(int argc, char *argv[]) {
   char summary[64];
+  char path[4096] = ".";
   long total = 0;
   DIR *dir;
   const struct dirent *entry;
 
+  if (argc > 2 || (argc == 2 && !directory_of(argv[1], path, sizeof path))) {
+    fprintf(stderr, "usage: floor [DIR/*.ng]\n");
+    return USAGE_STATUS;
+  }
   write_all(STDERR_FILENO, banner, sizeof banner - 1);
-  dir = opendir(".");
+  dir = opendir(path);
   if (dir != NULL) {
     while ((entry = readdir(dir)) != NULL) {
       if (entry->d_name[0] != '.' && matches(entry->d_name) &&

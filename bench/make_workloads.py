@@ -4,6 +4,8 @@
   empty                 no files: the cost of starting up
   guides-100 ... -100000  that many guides, every one matching *.ng
   sparse-1000-in-100000   1,000 guides among 100,000 files that do not match
+  deep-32               20,000 guides in a directory 32 levels down, named
+                        by the specification in the workload's file SPEC
   mixed                 a few of every kind of entry, to compare outputs only
 
 The guides vary in what the output depends on: both signatures, the case of
@@ -18,6 +20,11 @@ import sys
 GUIDE_COUNTS = (100, 1_000, 10_000, 100_000)
 SPARSE_GUIDES = 1_000
 SPARSE_OTHERS = 100_000
+DEEP_LEVELS = 32
+DEEP_GUIDES = 20_000
+# The file in a workload's directory that holds the one argument the
+# programs are given there; without it they are given none.
+SPEC_FILE = "SPEC"
 
 TITLE_OFFSET = 8
 TITLE_SIZE = 128
@@ -75,6 +82,15 @@ def make_sparse(directory):
         empty_file(os.path.join(directory, "f%06d%s" % (i, ext)))
 
 
+def make_deep(directory):
+    path = "/".join("directory-%02d" % level
+                    for level in range(1, DEEP_LEVELS + 1))
+    os.makedirs(os.path.join(directory, path))
+    make_guides(os.path.join(directory, path), DEEP_GUIDES)
+    write_file(os.path.join(directory, SPEC_FILE),
+               (path + "/*.ng").encode())
+
+
 def make_mixed(directory):
     make_guides(directory, 40)
     at = lambda name: os.path.join(directory, name)
@@ -109,6 +125,7 @@ def main():
                for n in GUIDE_COUNTS]
     makers.append(("sparse-%d-in-%d" % (SPARSE_GUIDES, SPARSE_OTHERS),
                    make_sparse))
+    makers.append(("deep-%d" % DEEP_LEVELS, make_deep))
     makers.append(("mixed", make_mixed))
     for name, make in makers:
         directory = os.path.join(root, name)

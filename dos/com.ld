@@ -8,7 +8,7 @@ ENTRY(_start)
 
 /* The stack: room for the deepest calls (dos/stack_depth.py checks them
    against this figure) and for the interrupts that run on it. */
-dosStackSize = 0x800;
+dosStackSize = 0xc00;
 __stack_top = 0xfff0;
 dosPsp = 0;
 

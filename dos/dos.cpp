@@ -2,6 +2,7 @@
 
 namespace {
 
+constexpr uint16_t kClose = 0x3e00;
 constexpr uint16_t kWrite = 0x4000;
 constexpr uint16_t kDeviceInfo = 0x4400;
 constexpr uint16_t kExit = 0x4c00;
@@ -25,6 +26,11 @@ int dosWrite(int handle, const void* bytes, unsigned size, unsigned& written) {
     return r.ax;
   written = r.ax;
   return 0;
+}
+
+int dosClose(int handle) {
+  DosRegisters r = {kClose, static_cast<uint16_t>(handle), 0, 0};
+  return callDos(r) ? 0 : r.ax;
 }
 
 int dosDeviceInfo(int handle) {

@@ -28,6 +28,9 @@ inline uint16_t offsetOf(const void* pointer) {
 // full, or DOS's error code.
 int dosWrite(int handle, const void* bytes, unsigned size, unsigned& written);
 
+// Closes a handle (AH=3Eh). Returns 0, or DOS's error code.
+int dosClose(int handle);
+
 // The device information word of a handle (AX=4400h), or -1 when DOS
 // gives none.
 inline constexpr int kDeviceBit = 0x80;        // a device, not a file

@@ -48,7 +48,15 @@ int setvbuf(FILE* stream, char* buffer, int mode, size_t size) {
   return streamSetBuffer(*stream, buffer, size, mode == _IOFBF) ? 0 : EOF;
 }
 
+size_t fwrite(const void* bytes, size_t size, size_t count, FILE* stream) {
+  return streamPut(*stream, static_cast<const char*>(bytes), size * count)
+             ? count
+             : 0;
+}
+
 int fflush(FILE* stream) { return streamFlush(*stream) ? 0 : EOF; }
+
+int fclose(FILE* stream) { return streamClose(*stream) ? 0 : EOF; }
 
 int ferror(FILE* stream) { return stream->failed; }
 

@@ -29,6 +29,28 @@ void putByte(DosStream& stream, char byte) {
 
 }  // namespace
 
+bool streamFlush(DosStream& stream);
+
+namespace {
+
+// Runs `put`, which puts text into the stream, and writes the text out at
+// its end unless the stream is fully buffered. Returns whether every write
+// that this call made went through; the stream's error stays set either
+// way.
+template <class Put>
+bool putAndWrite(DosStream& stream, Put put) {
+  bool failedBefore = stream.failed;
+  stream.failed = false;
+  put();
+  if (!stream.fullyBuffered)
+    streamFlush(stream);
+  bool failed = stream.failed;
+  stream.failed = failed || failedBefore;
+  return !failed;
+}
+
+}  // namespace
+
 void streamWrite(DosStream& stream, const char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (bytes[i] == '\n')
@@ -52,14 +74,23 @@ bool streamFlush(DosStream& stream) {
 }
 
 int streamPrint(DosStream& stream, const char* format, va_list args) {
-  bool failedBefore = stream.failed;
-  stream.failed = false;
-  int count = formatTo(stream, format, args);
-  if (!stream.fullyBuffered)
-    streamFlush(stream);
-  bool failed = stream.failed;
-  stream.failed = failed || failedBefore;
-  return failed ? -1 : count;
+  int count = 0;
+  bool written = putAndWrite(stream, [&] { count = formatTo(stream, format, args); });
+  return written ? count : -1;
+}
+
+bool streamPut(DosStream& stream, const char* bytes, size_t length) {
+  return putAndWrite(stream, [&] { streamWrite(stream, bytes, length); });
+}
+
+bool streamClose(DosStream& stream) {
+  bool flushed = streamFlush(stream);
+  int error = dosClose(stream.handle);
+  // The first failure is the one reported.
+  if (error == 0 || !flushed)
+    return flushed;
+  errno = errnoOf(error);
+  return false;
 }
 
 bool streamSetBuffer(DosStream& stream, char* buffer, size_t size,

@@ -29,6 +29,16 @@ bool streamFlush(DosStream& stream);
 // number of characters formatted, or -1 when writing them failed.
 int streamPrint(DosStream& stream, const char* format, va_list args);
 
+// Puts `length` bytes into the stream as streamWrite does, and writes them
+// out unless the stream is fully buffered. Returns false when a write that
+// this call made failed.
+bool streamPut(DosStream& stream, const char* bytes, size_t length);
+
+// Writes out what the buffer holds and closes the handle (AH=3Eh). Returns
+// false when either fails, with errno saying why the first did (EBADF for
+// a handle that was not open).
+bool streamClose(DosStream& stream);
+
 // Makes the stream use `buffer`, of `size` bytes, from now on, after
 // writing out what it holds. Returns false, changing nothing, when there
 // is no buffer.

@@ -1,11 +1,12 @@
 // Fuzzes the reading of a guide header: any bytes as a file's content,
-// read through the same call that reads a found file, then judged and
-// titled as brevlix does it.
-#include <sys/mman.h>
+// found by a search and read through the same calls that brevlix uses, then
+// judged and titled as brevlix does it.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,11 +19,29 @@ namespace {
 // Bytes the buffers hold before a read, so that bytes no read filled show.
 constexpr char kStale = '#';
 
-// A file in memory, opened again by its path for every input.
-struct MemoryFile {
-  int fd = memfd_create("guide", MFD_CLOEXEC);
-  std::string name = std::to_string(fd);
-  std::string path = "/proc/self/fd/" + name;
+// A file in a directory of its own, written again for every input and
+// found by a search, as brevlix finds the files it reads.
+struct FoundFile {
+  std::string dir = makeDirectory();
+  std::string path = dir + "/G";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+
+  FoundFile(const FoundFile&) = delete;
+  FoundFile& operator=(const FoundFile&) = delete;
+  FoundFile() = default;
+  ~FoundFile() {
+    close(fd);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+  }
+
+  static std::string makeDirectory() {
+    const char* tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") +
+                      "/brevlix-fuzz-XXXXXX";
+    FUZZ_CHECK(mkdtemp(dir.data()) != nullptr);
+    return dir;
+  }
 
   void fill(const uint8_t* data, size_t size) {
     FUZZ_CHECK(fd >= 0 && ftruncate(fd, 0) == 0);
@@ -54,14 +73,16 @@ std::string referenceTitle(const std::string& content) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static MemoryFile file;
+  static FoundFile file;
   file.fill(data, size);
   const std::string content(reinterpret_cast<const char*>(data), size);
 
+  ffblk record;
+  FUZZ_CHECK(findfirst(file.path.c_str(), &record, 0) == 0);
   char header[kHeaderSize];
   memset(header, kStale, sizeof header);
-  ssize_t length = readFoundFile(file.path.c_str(), file.name.c_str(), header,
-                                 sizeof header);
+  ssize_t length =
+      readFoundFile(file.path.c_str(), record.ff_name, header, sizeof header);
   FUZZ_CHECK(length == static_cast<ssize_t>(std::min(size, kHeaderSize)));
 
   const bool guide = isGuide(header, length);

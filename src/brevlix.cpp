@@ -24,8 +24,9 @@ constexpr char kDefaultSpec[] = "*.ng";
 constexpr char kDefaultExt[] = ".ng";
 
 constexpr long kMaxStatus = 100;
-// No count of guides gives this status.
-constexpr int kWriteErrorStatus = 255;
+// No count of guides gives this status: the list could not be written, or a
+// directory could not be read to its end.
+constexpr int kErrorStatus = 255;
 
 // Redirected, the list goes out in blocks of this size. On DOS the program,
 // its data and its stack share one 64 KiB segment.
@@ -38,21 +39,34 @@ char listBuffer[kListBufferSize];
 
 bool listToTerminal = false;
 int listErrno = 0;  // the first failure to write the list
+bool directoryUnread = false;
 
+// Takes the result of a write of the list, made with errno cleared first
+// so that a reason left by an earlier call is not taken for its own.
 void noteListWrite(int result) {
   // A stream's error flag can be set with errno left at 0.
   if (result < 0 && listErrno == 0)
     listErrno = errno != 0 ? errno : EIO;
 }
 
-// Takes the result of printing one line of the list. On a terminal the line
-// is flushed at once: line buffering would not do, as the Windows C runtime
-// takes _IOLBF for full buffering. A failed write is judged by the stream's
-// error flag as well, since mingw-w64's printf returns the characters it
-// formatted even when the stream could not write them.
+// Writes out what the list holds so far.
+void flushList() {
+  errno = 0;
+  if (fflush(stdout) == EOF || ferror(stdout))
+    noteListWrite(EOF);
+}
+
+// Takes the result of writing one line of the list, 0 or EOF. On a terminal
+// the line is flushed at once: line buffering would not do, as the Windows C
+// runtime takes _IOLBF for full buffering. A failed write is judged by the
+// stream's error flag as well, since not every C runtime says so in the
+// result of the call.
 void endListLine(int printed) {
-  if (printed >= 0 && listToTerminal && fflush(stdout) == EOF)
-    printed = EOF;
+  if (printed >= 0 && listToTerminal) {
+    errno = 0;
+    if (fflush(stdout) == EOF)
+      printed = EOF;
+  }
   if (ferror(stdout))
     printed = EOF;
   noteListWrite(printed);
@@ -77,6 +91,42 @@ Text shownText(const char* text, size_t length, char* scratch,
   return {scratch, static_cast<int>(shown.length), shown.columns};
 }
 
+// One line of the list, put together and then written in one piece: a
+// formatted print of its parts costs several times more.
+class ListLine {
+ public:
+  void add(const char* bytes, size_t length) {
+    memcpy(bytes_ + length_, bytes, length);
+    length_ += length;
+  }
+  void add(const char* text) { add(text, strlen(text)); }
+  void pad(size_t count) {
+    memset(bytes_ + length_, ' ', count);
+    length_ += count;
+  }
+  void write() {
+    errno = 0;
+    endListLine(fwrite(bytes_, 1, length_, stdout) == length_ ? 0 : EOF);
+  }
+
+ private:
+  static constexpr size_t kSize = kFoundNameSize * kShownBytesPerByte +
+                                  kNameColumns + kTitleSize * kShownBytesPerByte +
+                                  64;
+  char bytes_[kSize];
+  size_t length_ = 0;
+};
+
+// Says that the directory of a specification could not be read to its end,
+// after the part of the list that was found in it.
+void reportUnreadDirectory(const char* drive, const char* dir, int error) {
+  flushList();
+  const char* shownDir = *drive == '\0' && *dir == '\0' ? "." : dir;
+  fprintf(stderr, "brevlix: cannot read %s%s: %s\n", drive, shownDir,
+          strerror(error));
+  directoryUnread = true;
+}
+
 }  // namespace
 
 // Prints the line of one found file: its name and title when it is a guide,
@@ -91,9 +141,11 @@ int GetTitle(const char* path, const char* name) {
   char nameScratch[kFoundNameSize * kShownBytesPerByte];
   Text shownName = shownText(name, strnlen(name, kFoundNameSize),
                              nameScratch, showName);
+  ListLine line;
+  line.add(shownName.bytes, shownName.length);
   if (!isGuide(header, length)) {
-    endListLine(printf("%.*s is not a Norton Guides file!\n",
-                       shownName.length, shownName.bytes));
+    line.add(" is not a Norton Guides file!\n");
+    line.write();
     return 0;
   }
 
@@ -101,10 +153,11 @@ int GetTitle(const char* path, const char* name) {
   size_t titleLength = titleOf(header, length, title);
   char titleScratch[kTitleSize * kShownBytesPerByte];
   Text shownTitle = shownText(title, titleLength, titleScratch, showTitle);
-  int padding = static_cast<int>(
-      kNameColumns - std::min(shownName.columns, kNameColumns));
-  endListLine(printf("%.*s%*s -> %.*s\n", shownName.length, shownName.bytes,
-                     padding, "", shownTitle.length, shownTitle.bytes));
+  line.pad(kNameColumns - std::min(shownName.columns, kNameColumns));
+  line.add(" -> ");
+  line.add(shownTitle.bytes, shownTitle.length);
+  line.add("\n");
+  line.write();
   return 1;
 }
 
@@ -116,6 +169,8 @@ long readNGfile(const char* spec) {
   char name[kHostLimits.name];
   char ext[kHostLimits.ext];
   int flags = fnsplit(spec, drive, dir, name, ext);
+  // A part too long for this system names no file here; cut, it could name
+  // another one. DOS takes a cut part for the whole, as it cuts it itself.
   if ((flags & kCut) && kCutSpecFindsNothing)
     return 0;
   if (!(flags & kExtension))
@@ -135,6 +190,8 @@ long readNGfile(const char* spec) {
     if (fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
       count += GetTitle(path, record.ff_name);
   }
+  if (record.ff_error != 0)
+    reportUnreadDirectory(drive, dir, record.ff_error);
   return count;
 }
 
@@ -157,8 +214,12 @@ int main(int argc, char* argv[]) {
       total += readNGfile(argv[i]);
   }
 
-  // The list stands before the summary even where both streams meet.
-  if (fflush(stdout) == EOF || ferror(stdout))
+  // The list stands before the summary even where both streams meet. Some
+  // file systems report a failed write only when the file is closed; a
+  // standard output that was closed from the start has nothing to report.
+  flushList();
+  errno = 0;
+  if (fclose(stdout) != 0 && errno != EBADF)
     noteListWrite(EOF);
   if (listErrno != 0)
     fprintf(stderr, "brevlix: cannot write the list: %s\n",
@@ -169,7 +230,7 @@ int main(int argc, char* argv[]) {
   else
     fprintf(stderr, "\n%ld NG database files found\n", total);
 
-  if (listErrno != 0)
-    return kWriteErrorStatus;
+  if (listErrno != 0 || directoryUnread)
+    return kErrorStatus;
   return static_cast<int>(std::min(total, kMaxStatus));
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -56,7 +57,7 @@ TEST(TitleTest, ReadsTheSignatureAndTitleOfEachFile) {
       {"EH guide", guideHeader("Help", eh), "Help"},
       {"non-zero third byte", guideHeader("x", "NGx"), ""},
       {"lower case", guideHeader("x", std::string("ng\0", 3)), ""},
-      {"other bytes", "MZ\x90\0 a program", ""},
+      {"other bytes", std::string("MZ\x90\0 a program", 14), ""},
       {"empty file", "", ""},
       {"two bytes", "NG", ""},
       {"signature only", ng, "<UNTITLED>"},
@@ -224,14 +225,11 @@ TEST(SpecTest, ExpandsDosFileSpecifications) {
   for (const SpecCase& c : cases) {
     SCOPED_TRACE(std::string("spec '") + c.spec + "'");
     RunResult run = runBrevlix(dir.path(), {c.spec});
-    std::string expected;
-    for (const std::string& name : c.names)
-      expected += name;
-    std::string listed;
+    std::vector<std::string> listed;
     std::istringstream lines(sortedLines(run.out));
     for (std::string line; std::getline(lines, line);)
-      listed += line.substr(0, line.find(' '));
-    EXPECT_EQ(listed, expected) << run.out;
+      listed.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(listed, c.names) << run.out;
     expectGuides(run, static_cast<long>(c.names.size()));
   }
 
@@ -353,6 +351,46 @@ TEST(OutputTest, ShowsNamesAndTitlesAsTheTerminalsLocaleCan) {
 
 #endif  // !_WIN32
 
+#ifdef __linux__
+// Runs followed through their system calls.
+
+constexpr char kCannotTrace[] = "runs cannot be traced here (ptrace, Linux 5.3)";
+
+TEST(OutputTest, ShowsEachLineOnATerminalAsItIsFound) {
+  if (!canTrace())
+    GTEST_SKIP() << kCannotTrace;
+  TempDir dir;
+  const std::vector<std::string> names = {"A.NG", "B.NG", "C.NG", "D.NG"};
+  for (const std::string& name : names)
+    writeFile(dir / name, guideHeader("T"));
+  const size_t line = std::string("A.NG         -> T\n").size();
+  // Held as it is about to open its third file, the run has shown two.
+  const size_t twoLines = strlen(kBanner) + 2 * line;
+  TerminalRun run = runHeldOnTerminal(dir.path(), {}, {names, 3}, twoLines);
+  ASSERT_TRUE(run.held);
+  EXPECT_EQ(run.shownWhenHeld, run.shown.substr(0, twoLines));
+  EXPECT_EQ(run.shown.size(), strlen(kBanner) + 4 * line + summary(4).size());
+}
+
+TEST(OutputTest, WritesARedirectedListInLargeBlocks) {
+  if (!canTrace())
+    GTEST_SKIP() << kCannotTrace;
+  TempDir dir;
+  // Lines of 18 bytes: more than one block.
+  constexpr int kGuides = 5000;
+  for (int i = 0; i < kGuides; ++i)
+    writeFile(dir / ("G" + std::to_string(10000 + i) + ".NG"), guideHeader("T"));
+  RunOptions counted;
+  counted.countWrites = true;
+  RunResult run = runBrevlix(dir.path(), {}, counted);
+  expectGuides(run, kGuides);
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), kGuides);
+  // The list goes out in blocks of 64 KiB, the last one part full.
+  constexpr size_t kBlock = 64 * 1024;
+  EXPECT_LE(run.outputWrites, static_cast<long>(run.out.size() / kBlock + 1));
+}
+#endif  // __linux__
+
 #ifdef _WIN32
 // Windows: native drives and separators, attributes, device names and
 // sharing.
@@ -464,18 +502,26 @@ TEST(WindowsTest, ReportsAClosedPipeAsAListThatCannotBeWritten) {
   EXPECT_EQ(run.status, 255);
 }
 
-TEST(WindowsTest, NeverReadsADeviceForAFileOfItsName) {
-  TempDir dir;
-  // Only a path in the system's own form makes a file of a device's name.
-  std::filesystem::path nul = std::filesystem::absolute(dir / "NUL.ng");
-  const std::wstring path = L"\\\\?\\" + nul.make_preferred().wstring();
+// The path of `name` in `dir` in the system's own form, which names a file
+// exactly as given: no device name, trailing dot or space is read into it.
+std::wstring systemPath(const TempDir& dir, const std::string& name) {
+  std::filesystem::path path = std::filesystem::absolute(dir / name);
+  return L"\\\\?\\" + path.make_preferred().wstring();
+}
+
+void writeSystemFile(const std::wstring& path, const std::string& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  const std::string guide = guideHeader("nul");
   DWORD written = 0;
-  WriteFile(file, guide.data(), guide.size(), &written, nullptr);
+  WriteFile(file, bytes.data(), bytes.size(), &written, nullptr);
   CloseHandle(file);
+}
+
+TEST(WindowsTest, NeverReadsADeviceForAFileOfItsName) {
+  TempDir dir;
+  const std::wstring path = systemPath(dir, "NUL.ng");
+  writeSystemFile(path, guideHeader("nul"));
 
   // NUL.ng opens the device NUL, which reads as empty; where the system
   // gives the file instead, its title shows.
@@ -487,6 +533,22 @@ TEST(WindowsTest, NeverReadsADeviceForAFileOfItsName) {
     EXPECT_EQ(run.out, "NUL.ng       -> nul\n");
     expectGuides(run, 1);
   }
+}
+
+TEST(WindowsTest, PassesOverNamesEndingInADotOrASpace) {
+  TempDir dir;
+  writeFile(dir / "T.NG", guideHeader("T"));
+  // Opened by a path of the usual form, each would open T.NG.
+  const std::wstring paths[] = {systemPath(dir, "T.NG."),
+                                systemPath(dir, "T.NG "),
+                                systemPath(dir, "T.NG. .")};
+  for (const std::wstring& path : paths)
+    writeSystemFile(path, guideHeader("not T"));
+  RunResult run = runBrevlix(dir.path(), {"*.*"});
+  for (const std::wstring& path : paths)
+    DeleteFileW(path.c_str());
+  EXPECT_EQ(run.out, "T.NG         -> T\n");
+  expectGuides(run, 1);
 }
 #endif  // _WIN32
 

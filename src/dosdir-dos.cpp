@@ -3,6 +3,8 @@
 // other platforms imitate them.
 #include "dosdir.h"
 
+#include <cerrno>
+
 #include "dos.h"
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 constexpr uint16_t kSetDiskTransferArea = 0x1a00;
 constexpr uint16_t kFindFirst = 0x4e00;
 constexpr uint16_t kFindNext = 0x4f00;
+// The error that ends every search.
+constexpr uint16_t kNoMoreFiles = 18;
 // Read only, and others may read and write the file meanwhile.
 constexpr uint16_t kOpenForReading = 0x3d40;
 constexpr uint16_t kRead = 0x3f00;
@@ -23,8 +27,13 @@ int find(uint16_t function, const char* pattern, int attrib, ffblk* record) {
   callDos(transferArea);
   DosRegisters search = {function, 0, static_cast<uint16_t>(attrib),
                          offsetOf(pattern)};
-  if (!callDos(search))
+  if (!callDos(search)) {
+    // A find-first that fails found nothing, or no such directory; a
+    // find-next that fails other than at the end could not read on.
+    if (function == kFindNext && search.ax != kNoMoreFiles)
+      record->ff_error = EIO;
     return -1;
+  }
   // DOS ends the name within its field; nothing past it is read even where
   // something else filled the record.
   record->ff_name[kFoundNameSize - 1] = '\0';
@@ -34,6 +43,7 @@ int find(uint16_t function, const char* pattern, int attrib, ffblk* record) {
 }  // namespace
 
 int findfirst(const char* pattern, ffblk* record, int attrib) {
+  record->ff_error = 0;
   return find(kFindFirst, pattern, attrib, record);
 }
 

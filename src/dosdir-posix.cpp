@@ -10,9 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
+
+// The one search that runs, in whose directory its found files are opened.
+const ffblk* runningSearch = nullptr;
 
 // Writes the system's form of a DOS directory of `length` bytes into `out`,
 // unterminated. Returns its length, or `size` when it does not fit.
@@ -24,26 +28,33 @@ size_t hostDirectory(const char* dos, size_t length, char* out, size_t size) {
   return length;
 }
 
-// Regular files, and links that resolve to regular files. The listing's
-// entry type spares a stat for all but links and file systems that give
-// none.
+bool isListedRegular(const dirent* entry) {
+#ifdef DT_UNKNOWN
+  return entry->d_type == DT_REG;
+#else
+  return false;
+#endif
+}
+
+// Regular files, and links that resolve to regular files. Where the listing
+// gives an entry's type, it spares a stat for all but links and the entries
+// of file systems that record no type.
 bool isOrdinaryFile(DIR* dir, const dirent* entry) {
-  switch (entry->d_type) {
-    case DT_REG:
-      return true;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-      struct stat st;
-      return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 &&
-             S_ISREG(st.st_mode);
-    }
-    default:
-      return false;
-  }
+  if (isListedRegular(entry))
+    return true;
+#ifdef DT_UNKNOWN
+  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+    return false;
+#endif
+  struct stat st;
+  return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 &&
+         S_ISREG(st.st_mode);
 }
 
 void endSearch(ffblk* record) {
   if (record->dir != nullptr) {
+    if (record == runningSearch)
+      runningSearch = nullptr;
     closedir(static_cast<DIR*>(record->dir));
     record->dir = nullptr;
   }
@@ -55,12 +66,13 @@ ffblk::~ffblk() { endSearch(this); }
 
 int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
   endSearch(record);
+  record->ff_error = 0;
   char dosDir[kHostLimits.dir];
   fnsplit(pattern, nullptr, dosDir, record->name, record->ext);
   if (record->name[0] == '\0')
     return -1;
 
-  char hostDir[PATH_MAX];
+  char hostDir[kHostPathSize];
   size_t length =
       hostDirectory(dosDir, strlen(dosDir), hostDir, sizeof hostDir);
   if (length == sizeof hostDir)
@@ -72,6 +84,7 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
   record->dir = opendir(hostDir);
   if (record->dir == nullptr)
     return -1;
+  runningSearch = record;
   return findnext(record);
 }
 
@@ -79,50 +92,47 @@ int findnext(ffblk* record) {
   DIR* dir = static_cast<DIR*>(record->dir);
   if (dir == nullptr)
     return -1;
+  // readdir tells its end from a failure only by errno.
+  errno = 0;
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
-    // Names beginning with '.' are this system's hidden files.
-    if (name[0] == '.' || !matchName(record->name, record->ext, name) ||
-        !isOrdinaryFile(dir, entry))
-      continue;
-    size_t length = strnlen(name, sizeof record->ff_name - 1);
-    memcpy(record->ff_name, name, length);
-    record->ff_name[length] = '\0';
-    return 0;
+    size_t length = strlen(name);
+    // Names beginning with '.' are this system's hidden files. A name too
+    // long to keep whole could only be cut into the name of another file.
+    if (name[0] != '.' && length < sizeof record->ff_name &&
+        matchName(record->name, record->ext, name) &&
+        isOrdinaryFile(dir, entry)) {
+      memcpy(record->ff_name, name, length + 1);
+      record->listedRegular = isListedRegular(entry);
+      return 0;
+    }
+    errno = 0;
   }
+  record->ff_error = errno;
   endSearch(record);
   return -1;
 }
 
-ssize_t readFoundFile(const char* path, const char* name, char* buffer,
+ssize_t readFoundFile(const char* /*path*/, const char* name, char* buffer,
                       size_t size) {
-  size_t pathLength = strlen(path);
-  size_t nameLength = strlen(name);
-  if (nameLength > pathLength)
+  if (runningSearch == nullptr)
     return -1;
-
-  // The path is drive, directory and name; the drive has no meaning here.
-  size_t prefixLength = pathLength - nameLength;
-  size_t driveLength = prefixLength >= 2 && path[1] == ':' ? 2 : 0;
-  char hostPath[PATH_MAX];
-  size_t used = hostDirectory(path + driveLength, prefixLength - driveLength,
-                              hostPath, sizeof hostPath);
-  if (used == sizeof hostPath || nameLength >= sizeof hostPath - used)
-    return -1;
-  memcpy(hostPath + used, name, nameLength + 1);
-
-  // O_NONBLOCK: a FIFO put in place of a found file cannot stop the tool.
-  int fd = open(hostPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // Something else may have taken the found file's place since the search.
+  // O_NONBLOCK: a FIFO cannot stop the tool. A file listed as regular is
+  // opened as one, at the cost of no further call: O_NOFOLLOW refuses a
+  // link, pread a FIFO, a socket or a terminal, which cannot be read at an
+  // offset, and a directory cannot be read at all. A file found through a
+  // link or a stat is checked once it is open.
+  const bool listedRegular = runningSearch->listedRegular;
+  int fd = openat(dirfd(static_cast<DIR*>(runningSearch->dir)), name,
+                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                      (listedRegular ? O_NOFOLLOW : 0));
   if (fd < 0)
     return -1;
-  ssize_t got = read(fd, buffer, size);
-  // A header cut short may come from something that took the found file's
-  // place since the search: a directory, a FIFO or a device is passed over
-  // as the search passes it over. A whole header needs no such check.
   struct stat st;
-  if (got < static_cast<ssize_t>(size) &&
-      (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
-    got = -1;
+  ssize_t got = listedRegular || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+                    ? pread(fd, buffer, size, 0)
+                    : -1;
   close(fd);
   return got;
 }

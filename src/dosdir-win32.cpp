@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 
@@ -80,11 +81,20 @@ bool toAnsi(const wchar_t* name, char* out, size_t size) {
          !lost;
 }
 
+// Whether a path ending in `name` names the file of that name. Windows
+// drops a trailing '.' or space from a path, so that "T.NG." would open
+// "T.NG".
+bool opensAsListed(const wchar_t* name) {
+  size_t length = wcslen(name);
+  return !wcspbrk(name, kNotInNames) && length > 0 &&
+         name[length - 1] != L'.' && name[length - 1] != L' ';
+}
+
 // Stores `entry` in the record when it is an ordinary file whose name
 // matches the record's pattern.
 bool takeMatch(const WIN32_FIND_DATAW& entry, ffblk* record) {
   char name[sizeof record->ff_name];
-  if (!isOrdinaryFile(entry) || wcspbrk(entry.cFileName, kNotInNames) ||
+  if (!isOrdinaryFile(entry) || !opensAsListed(entry.cFileName) ||
       !toAnsi(entry.cFileName, name, sizeof name) ||
       !matchName(record->name, record->ext, name))
     return false;
@@ -105,6 +115,7 @@ ffblk::~ffblk() { endSearch(this); }
 
 int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
   endSearch(record);
+  record->ff_error = 0;
   char drive[kHostLimits.drive];
   char dir[kHostLimits.dir];
   fnsplit(pattern, drive, dir, record->name, record->ext);
@@ -140,6 +151,9 @@ int findnext(ffblk* record) {
     if (takeMatch(entry, record))
       return 0;
   }
+  // The system's reasons have no errno of their own.
+  if (GetLastError() != ERROR_NO_MORE_FILES)
+    record->ff_error = EIO;
   endSearch(record);
   return -1;
 }

@@ -41,8 +41,19 @@ inline constexpr size_t kFoundNameSize = 13;
 inline constexpr size_t kHostPathSize = 260;  // MAX_PATH
 inline constexpr size_t kHostNameSize = 256;  // 255 characters
 #else
+// POSIX leaves PATH_MAX and NAME_MAX undefined where they differ from one
+// file system to another; Linux's figures stand in there. A longer path or
+// name is passed over, never cut.
+#ifdef PATH_MAX
 inline constexpr size_t kHostPathSize = PATH_MAX;
+#else
+inline constexpr size_t kHostPathSize = 4096;
+#endif
+#ifdef NAME_MAX
 inline constexpr size_t kHostNameSize = NAME_MAX + 1;
+#else
+inline constexpr size_t kHostNameSize = 256;
+#endif
 #endif
 
 // This platform's figures: a DOS name of 8 characters would cut most names
@@ -99,13 +110,19 @@ struct ffblk {
   char ff_fdate[2];
   char ff_fsize[4];
   char ff_name[kFoundNameSize];  // the found name, as DOS holds it
+  // Past DOS's 43 bytes: EIO when find-next failed other than at the end
+  // of the directory, or 0.
+  int ff_error = 0;
 };
-static_assert(sizeof(ffblk) == 43);
+static_assert(offsetof(ffblk, ff_name) + sizeof ffblk::ff_name == 43);
 #else
 // The state of one running search. It holds the open directory, which it
 // releases when the search reaches its end or when the record goes away.
 struct ffblk {
   char ff_name[kFoundNameSize];  // the found name, as the file system stores it
+  // Why the search ended before the end of its directory, an errno value,
+  // or 0. A directory that cannot be opened at all is no such case.
+  int ff_error = 0;
 
   ffblk() = default;
   ffblk(const ffblk&) = delete;
@@ -115,6 +132,9 @@ struct ffblk {
   void* dir = nullptr;  // the platform's open directory
   char name[kHostNameSize];
   char ext[kHostNameSize];
+  // The found entry is listed as a regular file, not found to be one
+  // through a link or a stat (POSIX).
+  bool listedRegular = false;
 };
 #endif
 
@@ -125,13 +145,20 @@ struct ffblk {
 int findfirst(const char* pattern, ffblk* record, int attrib);
 
 // Stores the next match of the same search in `record` and returns 0, or
-// returns -1 when there is none.
+// returns -1 when there is none. An entry whose name would not fit in
+// ff_name is passed over. When the directory cannot be read to its end, the
+// search ends there and ff_error says why.
 int findnext(ffblk* record);
 
-// Reads up to `size` bytes from the start of a found file into `buffer`.
-// `path` is a file path as typed, its drive and directory followed by the
-// found `name`, which is used as it is. Returns the number of bytes read, or
-// -1 when the file cannot be opened or read, or is no longer a regular file.
+// Reads up to `size` bytes from the start of a file found by the running
+// search into `buffer`. `path` is a file path as typed, its drive and
+// directory followed by the found `name`, which is used as it is. On POSIX
+// systems the name is opened in the directory the search holds open, which
+// is the directory of `path` without walking it again, and stays the one
+// listed even when its path comes to lead elsewhere. Returns the number of
+// bytes read, or -1 when the file cannot be opened or read, or is no longer
+// a regular file; on POSIX systems, a device that someone allowed to make
+// devices puts in place of a file listed as regular can be read.
 ssize_t readFoundFile(const char* path, const char* name, char* buffer,
                       size_t size);
 

@@ -9,21 +9,28 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dosdir.h"
 #include "test_util.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
+
+// This system's longest path and longest name, terminating zero excluded.
+constexpr size_t kPathMax = kHostPathSize - 1;
+constexpr size_t kNameMax = kHostNameSize - 1;
 
 std::string guideLine(const std::string& name, const std::string& title) {
   std::string padded = name;
@@ -134,7 +141,7 @@ std::string bytes(int from, int to) {
 std::vector<NameCase> hostileNames() {
   const std::string high = bytes(0x80, 0xff);
   const std::string control = bytes(0x01, 0x1f) + "\x7f";
-  const std::string longest(NAME_MAX - 3, 'm');
+  const std::string longest(kNameMax - 3, 'm');
   return {
       {high + ".NG", high},
       {"c" + control + ".NG", "c" + control},
@@ -246,8 +253,8 @@ class FileIn {
 TEST(HostilePathTest, ListsUpToTheLongestPathAndSkipsBeyondIt) {
   TempDir dir;
   // The pattern <deep>/G.ng, and the file path <deep>/G.NG, take every
-  // byte of PATH_MAX but the terminating zero's.
-  const std::string deep = nestedPath(dir.path(), PATH_MAX - 1 - strlen("/G.ng"));
+  // byte of a path but the terminating zero's.
+  const std::string deep = nestedPath(dir.path(), kPathMax - strlen("/G.ng"));
   FileIn g(deep, "G.NG", guideHeader("deep"));
   FileIn gg(deep, "GG.NG", guideHeader("deeper"));
 
@@ -274,16 +281,16 @@ TEST(HostilePathTest, ListsUpToTheLongestPathAndSkipsBeyondIt) {
 TEST(HostilePathTest, FindsNothingForASpecificationTooLongForThisSystem) {
   TempDir dir;
   writeFile(dir / "G.NG", guideHeader("G"));
-  const std::string longestName(NAME_MAX, 'g');
+  const std::string longestName(kNameMax, 'g');
   writeFile(dir / longestName, guideHeader("longest"));
   std::string dots;
-  for (int i = 0; i < PATH_MAX; ++i)
+  for (size_t i = 0; i < kPathMax; ++i)
     dots += "./";
   // Cut to what counts, each would name a file that is there.
   const std::string args[] = {
-      std::string(PATH_MAX + 100, 'x'),
+      std::string(kPathMax + 100, 'x'),
       dots + "G.NG",
-      "*" + std::string(2 * PATH_MAX, 'x'),
+      "*" + std::string(2 * kPathMax, 'x'),
       longestName + "gggg.",
   };
   for (const std::string& arg : args) {
@@ -354,6 +361,7 @@ TEST(HostileArgumentTest, ListsAFileOnceForEveryArgumentThatNamesIt) {
   expectEnded(run, static_cast<long>(args.size()));
 }
 
+#ifdef __linux__
 // What the tests below do to a file while brevlix is held in its search.
 enum class Change { kNone, kRemoved, kFifo, kDirectory, kDeviceLink, kUnreadable };
 
@@ -378,6 +386,9 @@ void applyChange(Change change, const std::string& path) {
 // early in its list, when the directory listing has given it entries it
 // has not opened yet; every kind of change reaches some of them.
 TEST(ChangingDirectoryTest, ListsWhatStaysOnceAndNothingThatWasNeverThere) {
+  if (!canHoldInWrite())
+    GTEST_SKIP() << "/proc/PID/syscall cannot be read here, and a run cannot "
+                    "be held without it";
   TempDir dir;
   chmod(dir.path().c_str(), 0755);
   // Long lines hold the run before it has opened the files of the first
@@ -419,16 +430,113 @@ TEST(ChangingDirectoryTest, ListsWhatStaysOnceAndNothingThatWasNeverThere) {
     EXPECT_EQ(line + "\n", guideLine(name, title));
     EXPECT_TRUE(files.count(name) || name[0] == 'N') << "never there: " << line;
   }
+  // Files removed, or made into what is passed over, before the run opened
+  // them: the changes reached it. Unreadable files count only where the
+  // run is unprivileged.
+  long passedOver = 0;
   for (const auto& [name, change] : files) {
     if (change == Change::kNone)
       EXPECT_EQ(listed[name], 1) << name;
     else
       EXPECT_LE(listed[name], 1) << name;
+    passedOver += change != Change::kNone && listed[name] == 0;
   }
+  EXPECT_GT(passedOver, 0) << "no change reached the run";
   for (const auto& [name, count] : listed)
     EXPECT_LE(count, 1) << name;
   expectEnded(run, lines);
 }
+
+// The file of `name` in `dir` turned into something else, at the moment
+// the run that found it is about to open it.
+struct Replacement {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+};
+
+TEST(HeldOpenTest, PassesOverWhatTakesAFoundFilesPlace) {
+  if (!canTrace())
+    GTEST_SKIP() << "runs cannot be traced here (ptrace, Linux 5.3)";
+  int writer = -1;
+  const Replacement replacements[] = {
+      // Opened without O_NONBLOCK, a FIFO without a writer would stop the
+      // run for ever.
+      {"FIFO without a writer",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         mkfifo(path.c_str(), 0644);
+       }},
+      // These give a whole header: only the type of what was opened tells
+      // them from a guide.
+      {"FIFO holding a guide's header",
+       [&](const std::string& path) {
+         unlink(path.c_str());
+         mkfifo(path.c_str(), 0644);
+         writer = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         const std::string header = guideHeader("from the FIFO");
+         ASSERT_EQ(write(writer, header.data(), header.size()),
+                   static_cast<ssize_t>(header.size()));
+       }},
+      {"link to /dev/zero",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         symlink("/dev/zero", path.c_str());
+       }},
+      {"directory",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         mkdir(path.c_str(), 0755);
+       }},
+  };
+  // Files listed as regular, and files found through a link.
+  for (const bool throughLink : {false, true})
+  for (const Replacement& replacement : replacements) {
+    SCOPED_TRACE(std::string(replacement.what) +
+                 (throughLink ? ", found through a link" : ""));
+    TempDir dir;
+    const Args names = {"A.NG", "B.NG"};
+    for (const std::string& name : names) {
+      const std::string file = throughLink ? name + ".GUIDE" : name;
+      writeFile(dir / file, guideHeader(name));
+      if (throughLink)
+        symlink(file.c_str(), (dir / name).c_str());
+    }
+    std::string replaced;
+    RunOptions options;
+    options.holdAtOpen = {names, 1, [&](const std::string& name) {
+                            replaced = name;
+                            replacement.make(dir / name);
+                          }};
+    RunResult run = runBrevlix(dir.path(), {}, options);
+    if (writer >= 0)
+      close(writer);
+    writer = -1;
+    ASSERT_TRUE(run.held);
+    const std::string kept = replaced == names[0] ? names[1] : names[0];
+    EXPECT_EQ(run.out, guideLine(kept, kept));
+    expectEnded(run, 1);
+  }
+}
+
+TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
+  if (!canTrace())
+    GTEST_SKIP() << "runs cannot be traced here (ptrace, Linux 5.3)";
+  TempDir dir;
+  mkdir((dir / "sub").c_str(), 0755);
+  writeFile(dir / "sub/G.NG", guideHeader("listed"));
+  mkdir((dir / "other").c_str(), 0755);
+  writeFile(dir / "other/G.NG", guideHeader("elsewhere"));
+  RunOptions options;
+  options.holdAtOpen = {{"G.NG"}, 1, [&](const std::string&) {
+                          rename((dir / "sub").c_str(), (dir / "old").c_str());
+                          symlink("other", (dir / "sub").c_str());
+                        }};
+  RunResult run = runBrevlix(dir.path(), {"sub/*"}, options);
+  ASSERT_TRUE(run.held);
+  EXPECT_EQ(run.out, guideLine("G.NG", "listed"));
+  expectEnded(run, 1);
+}
+#endif  // __linux__
 
 TEST(UnreadableTest, PassesOverWhatCannotBeReadWithoutPrivileges) {
   if (!canRunUnprivileged())
@@ -463,10 +571,14 @@ TEST(UnreadableTest, PassesOverWhatCannotBeReadWithoutPrivileges) {
 }
 
 // A directory of `count` guides with names of one length.
-void fillWithGuides(const TempDir& dir, long count) {
+void fillWithGuides(const std::string& dir, long count) {
   for (long i = 0; i < count; ++i)
-    writeFile(dir / ("G" + std::to_string(1000000 + i) + ".NG"),
+    writeFile(dir + "/G" + std::to_string(1000000 + i) + ".NG",
               guideHeader("T"));
+}
+
+void fillWithGuides(const TempDir& dir, long count) {
+  fillWithGuides(dir.path(), count);
 }
 
 TEST(ScaleTest, ListsAHundredThousandFilesInTheMemoryOfAHundred) {
@@ -547,7 +659,11 @@ TEST(FailingOutputTest, ReportsAListThatCannotBeWrittenOnce) {
   }
 }
 
+#ifdef __linux__
 TEST(FailingOutputTest, EndsBySigpipeWhenThePipeClosesEarly) {
+  if (!canHoldInWrite())
+    GTEST_SKIP() << "/proc/PID/syscall cannot be read here, and a run cannot "
+                    "be held without it";
   TempDir dir;
   fillWithGuides(dir, 3000);
   RunOptions headOne;
@@ -558,6 +674,109 @@ TEST(FailingOutputTest, EndsBySigpipeWhenThePipeClosesEarly) {
   EXPECT_EQ(run.err, kBanner);
   EXPECT_EQ(run.out, guideLine(run.out.substr(0, strlen("G1000000.NG")), "T"));
 }
+
+// Whether strace can run here, to inject faults into the system calls of
+// a run.
+bool canInjectFaults() {
+  static const bool can =
+      std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+  return can;
+}
+
+constexpr char kNoStrace[] = "strace cannot run here (not installed, or "
+                             "ptrace is not allowed)";
+
+// The words that run a command under strace with `expression` (-e).
+Args underStrace(const std::string& expression,
+                 const std::string& log = "/dev/null") {
+  return {"strace", "-qq", "-o", log, "-e", expression};
+}
+
+TEST(FailingOutputTest, ReportsAWriteThatFailsOnlyAtTheClose) {
+  if (!canInjectFaults())
+    GTEST_SKIP() << kNoStrace;
+  TempDir dir;
+  TempDir logs;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  // Which of the run's close calls closes its standard output: the runs
+  // are alike up to it.
+  RunOptions traced;
+  traced.prefix = underStrace("trace=close", logs / "closes");
+  runBrevlix(dir.path(), {}, traced);
+  std::ifstream log(logs / "closes");
+  int call = 0, stdoutCall = 0;
+  for (std::string line; std::getline(log, line) && stdoutCall == 0;) {
+    ++call;
+    if (line.rfind("close(1)", 0) == 0)
+      stdoutCall = call;
+  }
+  ASSERT_GT(stdoutCall, 0) << "standard output was never closed";
+
+  RunOptions failing;
+  failing.prefix = underStrace("inject=close:error=EIO:when=" +
+                               std::to_string(stdoutCall));
+  RunResult run = runBrevlix(dir.path(), {}, failing);
+  EXPECT_EQ(run.out, guideLine("G.NG", "G"));
+  EXPECT_EQ(run.err, kBanner +
+                         std::string("brevlix: cannot write the list: "
+                                     "Input/output error\n") +
+                         summary(1));
+  EXPECT_EQ(run.status, 255);
+}
+
+struct DirectoryFaultCase {
+  const char* what;
+  Args args;
+  std::string cwd;    // where the run starts, in the test's directory
+  int failingRead;    // the read of the listing that fails
+  std::string shown;  // the directory as the report names it
+};
+
+TEST(FailingDirectoryTest, ReportsADirectoryThatCannotBeReadToItsEnd) {
+  if (!canInjectFaults())
+    GTEST_SKIP() << kNoStrace;
+  TempDir dir;
+  // Enough entries to take several reads of the listing.
+  constexpr long kGuides = 3000;
+  mkdir((dir / "sub").c_str(), 0755);
+  fillWithGuides(dir / "sub", kGuides);
+  writeFile(dir / "OTHER.NG", guideHeader("other"));
+  const std::string other = guideLine("OTHER.NG", "other");
+  const DirectoryFaultCase cases[] = {
+      {"the first read", {"sub/*", "OTHER"}, "", 1, "sub/"},
+      {"a later read", {"sub/*", "OTHER"}, "", 2, "sub/"},
+      {"drive and backslash as typed", {"C:sub\\*", "OTHER"}, "", 2,
+       "C:sub\\"},
+      {"the current directory", {}, "sub", 2, "."},
+  };
+  for (const DirectoryFaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions failing;
+    failing.prefix = underStrace("inject=getdents64:error=EIO:when=" +
+                                 std::to_string(c.failingRead));
+    RunResult run = runBrevlix(dir / c.cwd, c.args, failing);
+    const bool otherListed = !c.args.empty();
+    // The list as far as the listing went, then the other specification's.
+    std::string found = run.out;
+    if (otherListed) {
+      ASSERT_GE(found.size(), other.size());
+      EXPECT_EQ(found.substr(found.size() - other.size()), other);
+      found.resize(found.size() - other.size());
+    }
+    const long lines = std::count(found.begin(), found.end(), '\n');
+    if (c.failingRead == 1)
+      EXPECT_EQ(lines, 0);
+    else
+      EXPECT_TRUE(lines > 0 && lines < kGuides) << lines;
+    EXPECT_EQ(found.size(), lines * guideLine("G1000000.NG", "T").size());
+    EXPECT_EQ(run.err, std::string(kBanner) + "brevlix: cannot read " + c.shown +
+                           ": Input/output error\n" +
+                           summary(lines + otherListed));
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.signal, 0);
+  }
+}
+#endif  // __linux__
 
 TEST(FailingOutputTest, ListsAsUsualWithStandardErrorClosed) {
   TempDir dir;

@@ -4,21 +4,31 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pty.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <pty.h>
+#include <sys/syscall.h>
+#elif defined(__FreeBSD__) || defined(__DragonFly__)
+#include <libutil.h>
+#else  // macOS, NetBSD, OpenBSD
+#include <util.h>
+#endif
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 TempDir::TempDir() {
   std::string pattern =
@@ -33,8 +43,17 @@ namespace {
 // A run that takes longer than this has hung; the alarm ends it.
 constexpr unsigned kTimeLimitSeconds = 120;
 
+#ifdef __linux__
 // The pipe size that holds a run once its list exceeds its own buffer.
 constexpr int kHeldPipeSize = 4096;
+#endif
+
+// A pipe whose ends are not inherited across exec.
+void makePipe(int fds[2]) {
+  if (pipe(fds) != 0 || fcntl(fds[0], F_SETFD, FD_CLOEXEC) != 0 ||
+      fcntl(fds[1], F_SETFD, FD_CLOEXEC) != 0)
+    throw std::runtime_error("cannot make pipes");
+}
 
 // The words that BREVLIX_WRAPPER puts before every command, such as a
 // memory checker and its options.
@@ -67,14 +86,16 @@ const std::string& reachableBinary() {
   return binary;
 }
 
+// The command for a run: `prefix` when given, else the wrapper's words
+// unless `wrapped` is false, then the tool and its arguments.
 std::vector<char*> commandLine(const std::vector<std::string>& args,
                                bool wrapped = true,
-                               const char* binary = BREVLIX_BINARY) {
+                               const char* binary = BREVLIX_BINARY,
+                               const std::vector<std::string>& prefix = {}) {
   std::vector<char*> argv;
-  if (wrapped) {
-    for (const std::string& word : wrapper())
-      argv.push_back(const_cast<char*>(word.c_str()));
-  }
+  for (const std::string& word :
+       !prefix.empty() ? prefix : wrapped ? wrapper() : prefix)
+    argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(binary));
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
@@ -99,15 +120,20 @@ void dropPrivileges(const passwd* user) {
     _exit(126);
 }
 
-void waitFor(pid_t pid, RunResult& run) {
-  int status = 0;
-  waitpid(pid, &status, 0);
+void takeStatus(int status, RunResult& run) {
   if (WIFEXITED(status))
     run.status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))
     run.signal = WTERMSIG(status);
 }
 
+void waitFor(pid_t pid, RunResult& run) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  takeStatus(status, run);
+}
+
+#ifdef __linux__
 // Whether the child is in a write to its standard output.
 bool writingList(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
@@ -142,6 +168,7 @@ std::string firstLine(int fd) {
     line += c;
   return line;
 }
+#endif  // __linux__
 
 // Reads both pipes to their end at once, so that neither can fill and stall
 // the child. A pipe given as -1 is not read.
@@ -173,11 +200,14 @@ void drain(int outFd, int errFd, RunResult& run) {
 RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
                const RunOptions& options) {
   int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-    throw std::runtime_error("cannot make pipes");
+  makePipe(out);
+  makePipe(err);
+#ifdef __linux__
   const bool hold = options.whileHeld || options.closeListAfterFirstLine;
   if (hold && fcntl(out[0], F_SETPIPE_SZ, kHeldPipeSize) < 0)
     throw std::runtime_error("cannot size the pipe");
+  const bool traced = options.holdAtOpen.active() || options.countWrites;
+#endif
   const passwd* user = nullptr;
   if (options.unprivileged && geteuid() == 0 &&
       (user = unprivilegedUser()) == nullptr)
@@ -185,11 +215,11 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
   // A wrapper's own files would take the place of a closed stream.
   std::vector<char*> argv =
       commandLine(args, !options.closeOutput && !options.closeError,
-                  user != nullptr ? reachableBinary().c_str() : BREVLIX_BINARY);
+                  user != nullptr ? reachableBinary().c_str() : BREVLIX_BINARY,
+                  options.prefix);
   int unread[2] = {-1, -1};
   if (options.closedOutput) {
-    if (pipe2(unread, O_CLOEXEC) != 0)
-      throw std::runtime_error("cannot make pipes");
+    makePipe(unread);
     close(unread[0]);
   }
   std::string peakFile;
@@ -219,6 +249,12 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
       close(STDERR_FILENO);
     if (user != nullptr)
       dropPrivileges(user);
+#ifdef __linux__
+    if (traced || !options.prefix.empty())
+      allowTracer();
+    if (traced)
+      traceMe();
+#endif
     execInto(cwd, argv);
   }
   close(out[1]);
@@ -228,6 +264,19 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
 
   RunResult run;
   int outFd = out[0];
+#ifdef __linux__
+  if (traced) {
+    // The pipes are read while the run is followed, so that it never
+    // waits on a full one.
+    std::thread reader([&] { drain(outFd, err[0], run); });
+    Trace trace;
+    const int status = follow(pid, options.holdAtOpen, trace);
+    reader.join();
+    takeStatus(status, run);
+    run.held = trace.held;
+    run.outputWrites = trace.outputWrites;
+    return run;
+  }
   if (hold && (run.held = waitUntilHeld(pid))) {
     if (options.whileHeld)
       options.whileHeld();
@@ -237,6 +286,7 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
       outFd = -1;
     }
   }
+#endif
   drain(outFd, err[0], run);
   waitFor(pid, run);
   if (options.measureMemory) {
@@ -249,6 +299,33 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
 bool canRunUnprivileged() {
   return geteuid() != 0 || unprivilegedUser() != nullptr;
 }
+
+namespace {
+
+// Reads the terminal until the child has gone and all is read, passing on
+// each piece as it comes.
+void readTerminal(int terminal, const std::function<void(const char*, size_t)>& take) {
+  char buffer[4096];
+  ssize_t n;
+  // The terminal reports an error once the child has gone and all is read.
+  while ((n = read(terminal, buffer, sizeof buffer)) > 0 ||
+         (n < 0 && errno == EINTR)) {
+    if (n > 0)
+      take(buffer, n);
+  }
+}
+
+// What a terminal showed, with its line ends as "\n".
+std::string terminalLines(const std::string& shown) {
+  std::string lines;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n'))
+      lines += shown[i];
+  }
+  return lines;
+}
+
+}  // namespace
 
 bool hasLocale(const char* locale) {
   const bool found = setlocale(LC_CTYPE, locale) != nullptr;
@@ -272,22 +349,65 @@ std::string runOnTerminal(const std::string& cwd,
   }
 
   std::string shown;
-  char buffer[4096];
-  ssize_t n;
-  // The terminal reports an error once the child has gone and all is read.
-  while ((n = read(terminal, buffer, sizeof buffer)) > 0 ||
-         (n < 0 && errno == EINTR)) {
-    if (n > 0)
-      shown.append(buffer, n);
-  }
+  readTerminal(terminal, [&](const char* bytes, size_t n) {
+    shown.append(bytes, n);
+  });
   close(terminal);
   RunResult run;
   waitFor(pid, run);
-
-  std::string lines;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n'))
-      lines += shown[i];
-  }
-  return lines;
+  return terminalLines(shown);
 }
+
+#ifdef __linux__
+bool canHoldInWrite() {
+  std::ifstream in("/proc/self/syscall");
+  long number = -1;
+  return in >> number && number >= 0;
+}
+
+TerminalRun runHeldOnTerminal(const std::string& cwd,
+                              const std::vector<std::string>& args,
+                              const OpenHold& hold, size_t awaited) {
+  constexpr auto kAwaitLimit = std::chrono::minutes(1);
+  std::vector<char*> argv = commandLine(args);
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0)
+    throw std::runtime_error("cannot open a pseudo-terminal");
+  if (pid == 0) {
+    allowTracer();
+    traceMe();
+    execInto(cwd, argv);
+  }
+
+  std::mutex lock;
+  std::condition_variable grown;
+  std::string shown;
+  std::thread reader([&] {
+    readTerminal(terminal, [&](const char* bytes, size_t n) {
+      std::lock_guard<std::mutex> held(lock);
+      shown.append(bytes, n);
+      grown.notify_all();
+    });
+  });
+  TerminalRun run;
+  OpenHold watched = hold;
+  watched.action = [&](const std::string& name) {
+    if (hold.action)
+      hold.action(name);
+    std::unique_lock<std::mutex> held(lock);
+    // What the run wrote before it was held reaches the terminal's reader
+    // through the kernel's queue, a moment later.
+    grown.wait_for(held, kAwaitLimit,
+                   [&] { return terminalLines(shown).size() >= awaited; });
+    run.shownWhenHeld = terminalLines(shown);
+  };
+  Trace trace;
+  follow(pid, watched, trace);
+  reader.join();
+  close(terminal);
+  run.held = trace.held;
+  run.shown = terminalLines(shown);
+  return run;
+}
+#endif  // __linux__

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include "test_trace.h"
+#endif
+
 // A fresh directory that is removed, with all it holds, at the end of scope.
 class TempDir {
  public:
@@ -37,7 +41,10 @@ struct RunResult {
   int signal = 0;   // the signal that ended the run, or 0
 #ifndef _WIN32
   long maxRssKb = 0;  // with RunOptions::measureMemory: peak memory in KiB
-  bool held = false;  // whether the run was held writing its list
+#endif
+#ifdef __linux__
+  bool held = false;  // whether the run was held as RunOptions asked
+  long outputWrites = 0;  // with RunOptions::countWrites
 #endif
 };
 
@@ -57,6 +64,14 @@ struct RunOptions {
   // Where the tests run as root, run as an unprivileged user, so that
   // permission bits count; the files it needs must be open to others.
   bool unprivileged = false;
+  // Words put before the command in place of BREVLIX_WRAPPER's, such as
+  // strace and its options. A sanitizer's leak check, which traces the run
+  // itself, is off in such runs.
+  std::vector<std::string> prefix = {};
+  // Measure the run's peak resident memory (RunResult::maxRssKb).
+  bool measureMemory = false;
+#endif
+#ifdef __linux__
   // Holding a run in the middle of its list: standard output goes to a
   // pipe of one page that is not read until the run is held writing it. A
   // list longer than its buffer and a page (64 KiB and 4 KiB) is held
@@ -66,8 +81,11 @@ struct RunOptions {
   // Once held, read the list up to its first line end and close the pipe,
   // as `| head -1` does.
   bool closeListAfterFirstLine = false;
-  // Measure the run's peak resident memory (RunResult::maxRssKb).
-  bool measureMemory = false;
+  // Hold the run as it is about to open a file (RunResult::held), or count
+  // its write calls to its standard output (RunResult::outputWrites); both
+  // trace the run (canTrace()).
+  OpenHold holdAtOpen = {};
+  bool countWrites = false;
 #endif
 };
 
@@ -92,6 +110,25 @@ bool hasLocale(const char* locale);
 std::string runOnTerminal(const std::string& cwd,
                           const std::vector<std::string>& args,
                           const std::string& locale = "C");
+#endif
+
+#ifdef __linux__
+// Whether RunOptions::whileHeld and closeListAfterFirstLine can be had
+// here: they watch the run through /proc/PID/syscall.
+bool canHoldInWrite();
+
+struct TerminalRun {
+  std::string shown;          // as runOnTerminal returns it
+  std::string shownWhenHeld;  // what the terminal had shown at the hold
+  bool held = false;
+};
+
+// Runs brevlix on a pseudo-terminal as runOnTerminal does, held as `hold`
+// says (canTrace()). While it is held, waits until the terminal has shown
+// `awaited` bytes, for a minute at most, and keeps what it has shown.
+TerminalRun runHeldOnTerminal(const std::string& cwd,
+                              const std::vector<std::string>& args,
+                              const OpenHold& hold, size_t awaited);
 #endif
 
 // The standard error text brevlix writes before the list.

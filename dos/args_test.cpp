@@ -1,0 +1,78 @@
+// Splitting a DOS command tail into arguments, and finding the program's
+// path in an environment block.
+#include "args.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+Words split(std::string tail, size_t capacity = 64) {
+  std::vector<char*> arguments(capacity);
+  size_t count = splitCommandTail(tail.data(), arguments.data(), capacity);
+  return Words(arguments.begin(), arguments.begin() + count);
+}
+
+TEST(CommandTailTest, SplitsAtSpacesAndTabsAndJoinsWhatQuotesEnclose) {
+  struct Case {
+    const char* tail;
+    Words expected;
+  } cases[] = {
+      {"", {}},
+      {"   \t ", {}},
+      {" *.ng", {"*.ng"}},
+      {" TOOLS  C:\\GUIDES\\*\t*.* ", {"TOOLS", "C:\\GUIDES\\*", "*.*"}},
+      {" \"MY DIR\\*.NG\" X", {"MY DIR\\*.NG", "X"}},
+      {" a\"b c\"d e", {"ab cd", "e"}},
+      {" \"\" x", {"", "x"}},
+      {" \"unended quote, tab\tand all", {"unended quote, tab\tand all"}},
+      {" \"a\"\"b\"", {"ab"}},
+      {" ?:*.? -/\\", {"?:*.?", "-/\\"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(split(c.tail), c.expected) << "tail '" << c.tail << "'";
+}
+
+TEST(CommandTailTest, KeepsToItsCapacity) {
+  EXPECT_EQ(split(" a b c d", 2), (Words{"a", "b"}));
+  // The longest tail, 127 characters, has at most 64 arguments.
+  std::string tail;
+  for (int i = 0; i < 63; ++i)
+    tail += " x";
+  tail += "y";
+  ASSERT_EQ(tail.size(), 127u);
+  EXPECT_EQ(split(tail).size(), 63u);
+  EXPECT_EQ(split(std::string(1, 'x') + tail).size(), 64u);
+}
+
+std::string path(const std::string& block, size_t size = 81) {
+  auto byteAt = [&block](size_t offset) -> unsigned char {
+    // Past the block is memory that holds anything: here, no zero at all.
+    return offset < block.size() ? block[offset] : 'Z';
+  };
+  std::string found(size, '\0');
+  if (!programPath(byteAt, found.data(), size))
+    return "(none)";
+  return found.c_str();
+}
+
+TEST(ProgramPathTest, FollowsTheVariablesAndTheirCount) {
+  using namespace std::string_literals;
+  EXPECT_EQ(path("COMSPEC=Z:\\COMMAND.COM\0PATH=Z:\\\0\0\1\0C:\\BREVLIX.COM\0"s),
+            "C:\\BREVLIX.COM");
+  EXPECT_EQ(path("\0\1\0C:\\B.COM\0"s), "C:\\B.COM");
+  // DOS 2 writes no count and no path after the variables.
+  EXPECT_EQ(path("A=1\0\0\0\0"s), "(none)");
+  EXPECT_EQ(path("A=1\0\0\1\0\0"s), "(none)");
+  // Too long for its buffer, or with no end within the block's limit.
+  EXPECT_EQ(path("\0\1\0C:\\BREVLIX.COM\0"s, 14), "(none)");
+  EXPECT_EQ(path("\0\1\0C:\\BREVLIX.COM\0"s, 15), "C:\\BREVLIX.COM");
+  EXPECT_EQ(path("A=1"), "(none)");
+  EXPECT_EQ(path("A=1\0\0\1\0C:\\B"s), "(none)");
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+"""BREVLIX.COM in DOSBox: the main paths of the tool on DOS itself, over
+fixtures on C: in 8.3 names, all runs in one start of DOSBox."""
+import unittest
+
+from dosbox import (BANNER, NOT_A_GUIDE, DosBoxTest, Run, guide, line,
+                    summary, write_tree)
+
+TOOLS = line("TOOLS.NG", "DOS Tools and Utilities")
+CLIPPER = line("CLIPPER.NG", "Clipper 5.3 Reference")
+HELP = line("HELP.NG", "Help in an EH guide")
+EMPTY = line("EMPTY.NG")
+TWO = line("TWO.NG")
+THREE = line("THREE.NG", "<UNTITLED>")
+EIGHT = line("EIGHT.NG", "<UNTITLED>")
+TWELVE = line("TWELVE.NG", "ABCDITLED>")
+READ_ONLY = line("RO.NG", "Read only")
+LONGNAME = line("LONGNAME.NG", "Eight letters")
+GUIDES = [line("A.NG", "Guide A"), line("B.NG", "Guide B")]
+ALL_NG = [TOOLS, CLIPPER, HELP, EMPTY, TWO, THREE, EIGHT, TWELVE, READ_ONLY,
+          LONGNAME]
+ALL_NG_GUIDES = 8
+
+# Bell, backspace and escape would act on the console; the bytes from 0x80
+# on are DOS's letters and lines there.
+ODD_TITLE = b"Bell\x07 BS\x08 Esc\x1b, \x9aber \x81ber \xc4\xc4"
+ODD_ON_SCREEN = b"ODD.NG       -> Bell? BS? Esc?, \x9aber \x81ber \xc4\xc4"
+
+GUIDE_COUNT = 150
+MANY = [line(f"G{i:03}.NG", f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)]
+
+FILES = {
+    "G/TOOLS.NG": guide("DOS Tools and Utilities"),
+    "G/CLIPPER.NG": guide("Clipper 5.3 Reference"),
+    "G/HELP.NG": guide("Help in an EH guide", b"EH\0"),
+    "G/EMPTY.NG": b"",
+    "G/TWO.NG": b"NG",
+    "G/THREE.NG": b"NG\0",
+    "G/EIGHT.NG": b"NG\0" + b"\xff" * 5,
+    "G/TWELVE.NG": b"NG\0" + b"\xff" * 5 + b"ABCD",
+    "G/RO.NG": guide("Read only"),
+    "G/LONGNAME.NG": guide("Eight letters"),
+    "G/NOTES.TXT": b"Not a guide\r\n",
+    "G/TOOLS": guide("No extension"),
+    "G/X.NG/IN.NG": guide("Inside a directory named X.NG"),
+    "G/GUIDES/A.NG": guide("Guide A"),
+    "G/GUIDES/B.NG": guide("Guide B"),
+    "G/GUIDES/C.TXT": b"NG",
+    "G/GU/LONGNAME.NG": guide("In GU, eight letters"),
+    "G/GU/LONGNAM.NG": guide("In GU, seven letters"),
+    "TTY/ODD.NG": guide(ODD_TITLE),
+    **{f"MANY/G{i:03}.NG": guide(f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)},
+}
+
+# C:\G\ and 31 times ".\": a directory of 65 characters after the drive.
+DIR_65 = "\\G\\" + ".\\" * 31
+# 66 characters, cut to 65 that end in "GU" with no separator, to which a
+# join adds one.
+DIR_66 = "\\G\\" + ".\\" * 30 + "GU\\"
+
+# name, current directory, command tail, the list's lines in groups (the
+# order within a group is the directory's, between groups the arguments'),
+# exit status.
+CASES = [
+    ("the default *.ng", r"C:\G", "", [ALL_NG], ALL_NG_GUIDES),
+    ("arguments in order", r"C:\G", "HELP TOOLS CLIPPER",
+     [[HELP], [TOOLS], [CLIPPER]], 3),
+    ("a file matched twice is listed twice", r"C:\G", "TOOLS tools.ng",
+     [[TOOLS], [TOOLS]], 2),
+    ("a bare name gets .ng", r"C:\G", "TOOLS", [[TOOLS]], 1),
+    ("a trailing dot: no extension", r"C:\G", "TOOLS.",
+     [[line("TOOLS", "No extension")]], 1),
+    ("*.* lists every ordinary file", r"C:\G", "*.*",
+     [ALL_NG + [line("NOTES.TXT"), line("TOOLS", "No extension")]],
+     ALL_NG_GUIDES + 1),
+    ("lower case finds upper case", r"C:\G", "t?o?s", [[TOOLS]], 1),
+    ("a directory with \\", r"C:\G", r"GUIDES\*", [GUIDES], 2),
+    ("a directory with /", r"C:\G", "GUIDES/*.ng", [GUIDES], 2),
+    ("a directory with both, from its parent", r"C:\G\GUIDES", r"..\GUIDES/*",
+     [GUIDES], 2),
+    ("the prefix C:", r"C:\G", "C:*", [ALL_NG], ALL_NG_GUIDES),
+    ("the prefix C:\\DIR\\", r"C:\MANY", r"C:\G\GUIDES\*.*",
+     [GUIDES + [line("C.TXT")]], 2),
+    ("a root path without a drive", r"C:\MANY", r"\G\TOOLS", [[TOOLS]], 1),
+    ("a directory ending in \\ finds nothing", r"C:\G", "GUIDES\\", [], 0),
+    ("a directory named alone is a file name", r"C:\G", "GUIDES", [], 0),
+    ("., .. and C: find nothing", r"C:\G\GUIDES", ". .. C:", [], 0),
+    # The 80 counted characters end within the name, which is cut to 8:
+    # LONGNAME.NG? is searched for, and \Z is never seen.
+    ("a specification past 80 characters",
+     r"C:\G", "C:" + DIR_65 + "LONGNAMEX.NG?\\Z", [[LONGNAME]], 1),
+    ("a name of 9 characters is cut to 8, as DOS cuts it",
+     r"C:\G", "LONGNAMEX", [[LONGNAME]], 1),
+    # C:, 65 characters, the added \, 8 and 4 make 80 characters, which an
+    # 80-byte buffer cannot hold with its zero: the search is skipped. One
+    # character less fits.
+    ("a 65-character directory whose join overflows is skipped",
+     r"C:\G", "C:" + DIR_66 + "LONGNAME.NG?", [], 0),
+    ("the same directory with a join that fits",
+     r"C:\G", "C:" + DIR_66 + "LONGNAM.NG?",
+     [[line("LONGNAM.NG", "In GU, seven letters")]], 1),
+    ("files of 0, 2, 3, 8 and 12 bytes", r"C:\G", "EMPTY TWO THREE EIGHT TWELVE",
+     [[EMPTY], [TWO], [THREE], [EIGHT], [TWELVE]], 3),
+    ("an EH guide", r"C:\G", "HELP", [[HELP]], 1),
+    ("a directory named X.NG is not listed", r"C:\G", "X X.NG", [], 0),
+    ("what the directory X.NG holds is", r"C:\G", r"X.NG\*",
+     [[line("IN.NG", "Inside a directory named X.NG")]], 1),
+    ("a read-only file is listed", r"C:\G", "RO", [[READ_ONLY]], 1),
+    ("only files that are no guide: status 0", r"C:\G", "*.TXT",
+     [[line("NOTES.TXT")]], 0),
+    ("150 guides: status 100", r"C:\MANY", "", [MANY], 100),
+    ("quoted arguments", r"C:\G", '"  TOOLS" "CLI"PPER "GUIDES\\*.NG"',
+     [[TOOLS], [CLIPPER], GUIDES], 4),
+    ("device names open no device", r"C:\G", "NUL NUL.NG CON AUX", [], 0),
+]
+
+
+def grouped(lines, groups):
+    """`lines` cut into pieces of the groups' sizes, each sorted."""
+    pieces, start = [], 0
+    for group in groups:
+        pieces.append(sorted(lines[start:start + len(group)]))
+        start += len(group)
+    if start < len(lines):
+        pieces.append(sorted(lines[start:]))
+    return pieces
+
+
+class BrevlixComTest(DosBoxTest):
+
+    def test_cases(self):
+        write_tree(self.dosbox.c_drive, FILES)
+        (self.dosbox.c_drive / "G" / "RO.NG").chmod(0o444)
+        runs = [Run(directory, tail) for _, directory, tail, _, _ in CASES]
+        # With its standard output closed, the list cannot be written.
+        runs.append(Run(r"C:\G", "TOOLS", close_output=True))
+        # On the console, read from the screen afterwards.
+        console = ["C:", r"CD \TTY", "CLS", r"C:\B\BREVLIX.COM",
+                   r"C:\B\SCREEN C:\R\SCREEN"]
+        results = self.dosbox.run(runs, setup=console)
+
+        with self.subTest("the console"):
+            screen = self.dosbox.result_file("SCREEN").read_bytes()
+            self.assertEqual(screen, b"\r\n".join([
+                b"", *BANNER.split(b"\r\n")[1:-1], ODD_ON_SCREEN, b"",
+                b"1 NG database files found", b""]))
+
+        for (name, _, tail, groups, status), result in zip(CASES, results):
+            with self.subTest(name, tail=tail):
+                self.assertEqual(grouped(result.lines(), groups),
+                                 [sorted(group) for group in groups])
+                self.assertEqual(result.status, str(status))
+                count = sum(not line.endswith(NOT_A_GUIDE) for group in groups
+                            for line in group)
+                self.assertEqual(result.err, BANNER + summary(count))
+                self.assertCrLf(result.out, "the list")
+                self.assertCrLf(result.err, "standard error")
+
+        closed = results[-1]
+        with self.subTest("a closed standard output"):
+            self.assertEqual(closed.status, "255")
+            self.assertEqual(closed.err, BANNER +
+                             b"brevlix: cannot write the list: invalid handle\r\n" +
+                             summary(1))
+
+
+if __name__ == "__main__":
+    unittest.main()
