@@ -16,9 +16,13 @@ out=${1:-build-packages}
 # checks the DOS program's stack depth as it is built.
 packages=(cmake g++ python3 zip dpkg-dev file g++-mingw-w64-x86-64-posix)
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y "${packages[@]}"
+  if [[ $(id -u) -eq 0 ]]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y "${packages[@]}"
+  else
+    echo "== not root: cannot install what is missing of ${packages[*]}"
+  fi
 fi
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
