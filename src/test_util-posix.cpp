@@ -325,6 +325,23 @@ std::string terminalLines(const std::string& shown) {
   return lines;
 }
 
+// Starts the tool in `cwd` on a new pseudo-terminal, whose other side it
+// stores in `terminal`; `prepare` runs in the child first.
+template <typename Prepare>
+pid_t startOnTerminal(const std::string& cwd,
+                      const std::vector<std::string>& args, int* terminal,
+                      Prepare prepare) {
+  std::vector<char*> argv = commandLine(args);
+  pid_t pid = forkpty(terminal, nullptr, nullptr, nullptr);
+  if (pid < 0)
+    throw std::runtime_error("cannot open a pseudo-terminal");
+  if (pid == 0) {
+    prepare();
+    execInto(cwd, argv);
+  }
+  return pid;
+}
+
 }  // namespace
 
 bool hasLocale(const char* locale) {
@@ -336,17 +353,12 @@ bool hasLocale(const char* locale) {
 std::string runOnTerminal(const std::string& cwd,
                           const std::vector<std::string>& args,
                           const std::string& locale) {
-  std::vector<char*> argv = commandLine(args);
   int terminal = -1;
-  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid < 0)
-    throw std::runtime_error("cannot open a pseudo-terminal");
-  if (pid == 0) {
+  pid_t pid = startOnTerminal(cwd, args, &terminal, [&] {
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     setenv("LANG", locale.c_str(), 1);
-    execInto(cwd, argv);
-  }
+  });
 
   std::string shown;
   readTerminal(terminal, [&](const char* bytes, size_t n) {
@@ -369,16 +381,11 @@ TerminalRun runHeldOnTerminal(const std::string& cwd,
                               const std::vector<std::string>& args,
                               const OpenHold& hold, size_t awaited) {
   constexpr auto kAwaitLimit = std::chrono::minutes(1);
-  std::vector<char*> argv = commandLine(args);
   int terminal = -1;
-  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid < 0)
-    throw std::runtime_error("cannot open a pseudo-terminal");
-  if (pid == 0) {
+  pid_t pid = startOnTerminal(cwd, args, &terminal, [] {
     allowTracer();
     traceMe();
-    execInto(cwd, argv);
-  }
+  });
 
   std::mutex lock;
   std::condition_variable grown;
