@@ -2,6 +2,7 @@
 
 namespace {
 
+constexpr uint16_t kCreate = 0x3c00;
 constexpr uint16_t kClose = 0x3e00;
 constexpr uint16_t kWrite = 0x4000;
 constexpr uint16_t kDeviceInfo = 0x4400;
@@ -25,6 +26,14 @@ int dosWrite(int handle, const void* bytes, unsigned size, unsigned& written) {
   if (!callDos(r))
     return r.ax;
   written = r.ax;
+  return 0;
+}
+
+int dosCreate(const char* path, uint16_t& handle) {
+  DosRegisters r = {kCreate, 0, 0, offsetOf(path)};
+  if (!callDos(r))
+    return r.ax;
+  handle = r.ax;
   return 0;
 }
 

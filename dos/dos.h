@@ -28,6 +28,10 @@ inline uint16_t offsetOf(const void* pointer) {
 // full, or DOS's error code.
 int dosWrite(int handle, const void* bytes, unsigned size, unsigned& written);
 
+// Creates the file `path`, or empties it, and opens it for writing
+// (AH=3Ch). Returns 0 with its handle in `handle`, or DOS's error code.
+int dosCreate(const char* path, uint16_t& handle);
+
 // Closes a handle (AH=3Eh). Returns 0, or DOS's error code.
 int dosClose(int handle);
 

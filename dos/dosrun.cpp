@@ -18,8 +18,6 @@
 namespace {
 
 constexpr uint16_t kResizeMemory = 0x4a00;
-constexpr uint16_t kCreate = 0x3c00;
-constexpr uint16_t kClose = 0x3e00;
 constexpr uint16_t kDuplicateTo = 0x4600;
 constexpr uint16_t kExecute = 0x4b00;
 constexpr uint16_t kExitCode = 0x4d00;
@@ -126,12 +124,12 @@ uint16_t execute(const char* program, ExecParameters& parameters) {
 
 void writeStatus(const char* path, const char* format, int value) {
   uint16_t handle;
-  if (!call(kCreate, 0, 0, path, &handle))
+  if (dosCreate(path, handle) != 0)
     return;
   char buffer[32];
   FILE status = {handle, buffer, sizeof buffer, 0, false, false};
   fprintf(&status, format, value);
-  call(kClose, handle, 0, nullptr);
+  dosClose(handle);
 }
 
 }  // namespace
@@ -160,14 +158,14 @@ int main(int, char**) {
 
   uint16_t errorHandle;
   if (!call(kResizeMemory, kOwnParagraphs, 0, nullptr) ||
-      !call(kCreate, 0, 0, errorPath, &errorHandle) ||
+      dosCreate(errorPath, errorHandle) != 0 ||
       !call(kDuplicateTo, errorHandle, kStandardError, nullptr)) {
     fprintf(stderr, "DOSRUN: cannot set up %s\n", errorPath);
     return kFailureStatus;
   }
-  call(kClose, errorHandle, 0, nullptr);
+  dosClose(errorHandle);
   if (closeOutput)
-    call(kClose, kStandardOutput, 0, nullptr);
+    dosClose(kStandardOutput);
 
   const auto* psp = reinterpret_cast<const uint8_t*>(&dosPsp);
   uint16_t segment = ownSegment();

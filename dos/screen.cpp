@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kCreate = 0x3c00;
-constexpr uint16_t kClose = 0x3e00;
 // The colour text modes' memory: a character byte and a colour byte for
 // each place, row by row.
 constexpr uint16_t kTextSegment = 0xb800;
@@ -52,8 +50,8 @@ int main(int argc, char* argv[]) {
     fprintf(stderr, "usage: SCREEN FILE\n");
     return kUsageStatus;
   }
-  DosRegisters create = {kCreate, 0, 0, offsetOf(argv[1])};
-  if (!callDos(create)) {
+  uint16_t handle;
+  if (dosCreate(argv[1], handle) != 0) {
     fprintf(stderr, "SCREEN: cannot create %s\n", argv[1]);
     return kFailureStatus;
   }
@@ -68,13 +66,12 @@ int main(int argc, char* argv[]) {
   }
 
   char buffer[256];
-  DosStream file = {create.ax, buffer, sizeof buffer, 0, true, false};
+  DosStream file = {handle, buffer, sizeof buffer, 0, true, false};
   for (size_t number = 0; number < shown; ++number) {
     streamWrite(file, row, readRow(number, columns));
     streamWrite(file, "\n", 1);
   }
   bool written = streamFlush(file) && !file.failed;
-  DosRegisters close = {kClose, create.ax, 0, 0};
-  callDos(close);
+  dosClose(handle);
   return written ? 0 : kFailureStatus;
 }

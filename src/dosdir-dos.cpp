@@ -17,7 +17,6 @@ constexpr uint16_t kNoMoreFiles = 18;
 // Read only, and others may read and write the file meanwhile.
 constexpr uint16_t kOpenForReading = 0x3d40;
 constexpr uint16_t kRead = 0x3f00;
-constexpr uint16_t kClose = 0x3e00;
 
 // Each search has its own record: DOS keeps the search's state in the
 // disk transfer area, and the default one, in the PSP, lies on the command
@@ -65,7 +64,6 @@ ssize_t readFoundFile(const char* path, const char* /*name*/, char* buffer,
     if (callDos(read))
       got = read.ax;
   }
-  DosRegisters close = {kClose, handle, 0, 0};
-  callDos(close);
+  dosClose(handle);
   return got;
 }
