@@ -26,14 +26,6 @@ FILE* const stderr = &standardError;
 
 extern "C" {
 
-int printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  int count = streamPrint(*stdout, format, args);
-  va_end(args);
-  return count;
-}
-
 int fprintf(FILE* stream, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -27,12 +27,6 @@ void putByte(DosStream& stream, char byte) {
   stream.buffer[stream.used++] = byte;
 }
 
-}  // namespace
-
-bool streamFlush(DosStream& stream);
-
-namespace {
-
 // Runs `put`, which puts text into the stream, and writes the text out at
 // its end unless the stream is fully buffered. Returns whether every write
 // that this call made went through; the stream's error stays set either

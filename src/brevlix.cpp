@@ -91,6 +91,10 @@ Text shownText(const char* text, size_t length, char* scratch,
   return {scratch, static_cast<int>(shown.length), shown.columns};
 }
 
+constexpr char kNotGuideNote[] = " is not a Norton Guides file!\n";
+constexpr char kTitleArrow[] = " -> ";
+constexpr char kLineEnd[] = "\n";
+
 // One line of the list, put together and then written in one piece: a
 // formatted print of its parts costs several times more.
 class ListLine {
@@ -99,7 +103,10 @@ class ListLine {
     memcpy(bytes_ + length_, bytes, length);
     length_ += length;
   }
-  void add(const char* text) { add(text, strlen(text)); }
+  template <size_t N>
+  void add(const char (&text)[N]) {
+    add(text, N - 1);
+  }
   void pad(size_t count) {
     memset(bytes_ + length_, ' ', count);
     length_ += count;
@@ -110,9 +117,11 @@ class ListLine {
   }
 
  private:
-  static constexpr size_t kSize = kFoundNameSize * kShownBytesPerByte +
-                                  kNameColumns + kTitleSize * kShownBytesPerByte +
-                                  64;
+  static constexpr size_t kSize =
+      kFoundNameSize * kShownBytesPerByte +
+      std::max(sizeof kNotGuideNote,
+               kNameColumns + sizeof kTitleArrow +
+                   kTitleSize * kShownBytesPerByte + sizeof kLineEnd);
   char bytes_[kSize];
   size_t length_ = 0;
 };
@@ -144,7 +153,7 @@ int GetTitle(const char* path, const char* name) {
   ListLine line;
   line.add(shownName.bytes, shownName.length);
   if (!isGuide(header, length)) {
-    line.add(" is not a Norton Guides file!\n");
+    line.add(kNotGuideNote);
     line.write();
     return 0;
   }
@@ -154,9 +163,9 @@ int GetTitle(const char* path, const char* name) {
   char titleScratch[kTitleSize * kShownBytesPerByte];
   Text shownTitle = shownText(title, titleLength, titleScratch, showTitle);
   line.pad(kNameColumns - std::min(shownName.columns, kNameColumns));
-  line.add(" -> ");
+  line.add(kTitleArrow);
   line.add(shownTitle.bytes, shownTitle.length);
-  line.add("\n");
+  line.add(kLineEnd);
   line.write();
   return 1;
 }
