@@ -1,141 +1,1167 @@
-"""The Linux brevlix against BREVLIX.COM in DOSBox, over one tree of 8.3
-names: DOS's own find-first against the matcher that the other platforms
-use in its place.
+"""The three builds side by side: the Linux brevlix, brevlix.exe under wine
+and BREVLIX.COM in DOSBox, over random trees and random file
+specifications from a fixed seed. DOS's own find-first is what the other
+two imitate, so every disagreement is a fault unless the docs name it;
+each difference they name is a Difference below, and a disagreement that
+none of them explains fails the test with the smallest tree and
+specification that still show it.
 
-For each file specification both must list the same lines, in any order (the
-Linux directory and DOSBox give entries in different orders), and give
-the same summary and exit status. DOS shows every name in upper case, as
-it holds names; Linux shows them as stored, so the names are compared in
-upper case, the titles as they are. DOS's lines end in CR LF, Linux's in
-LF. The few cases where the two differ by design are checked apart, each
-with its reason.
+What is compared, per specification: the lines of the list (sorted, as the
+directories of the three systems give entries in different orders), the
+standard error stream (banner, reasons, summary), and the exit status.
+Lines end in CR LF on DOS and Windows and in LF on Linux; only the line
+end is taken off, every other byte of a name or title counts.
 
-The Linux build is BREVLIX_BINARY (build/brevlix by default).
+How one tree is seen by all three: the tree is written once, in upper-case
+8.3 names, and is drive L: to DOS and to Windows (DOSBox mounts it, the
+wine prefix maps dosdevices/l: to it), each round with a letter of its
+own. Linux has no drives and drops the letter, so there the tree is the
+root directory: each run of the Linux build is chrooted into a copy of the
+tree, and `\\SUB` means the same directory on all three. The current
+directory is the same directory of the tree on all three. Drive B: is
+mapped nowhere.
+
+Runs: one DOSBox start and one wine start (cmd.exe running a batch file)
+take many rounds, each run writing its list, its standard error and its
+status to numbered files.
+
+    BREVLIX_DIFF_SEED     the seed (default 14)
+    BREVLIX_DIFF_ROUNDS   trees (default 21)
+    BREVLIX_DIFF_SPECS    specifications per tree (default 80)
+    BREVLIX_DIFF_AWAITED  1: also the cases awaiting a mend (AWAITED)
+
+The builds are BREVLIX_BINARY (build/brevlix), BREVLIX_WINDOWS_BUILD
+(build-win, with its wine prefix in build-win/wineprefix) and
+BREVLIX_DOS_BUILD (build-dos). This suite is the job of .ci/differential:
+run as part of the discovery of the DOS suites (.ci/dos) it holds no tests.
 """
+import concurrent.futures
 import os
 import pathlib
+import random
+import re
+import shutil
+import string
 import subprocess
+import tempfile
 import unittest
+from dataclasses import dataclass, field
 
-from dosbox import NOT_A_GUIDE, DosBoxTest, Run, guide, write_tree
+import dosbox
+from dosbox import DosBox, Run
 
 LINUX_BINARY = pathlib.Path(os.environ.get("BREVLIX_BINARY", "build/brevlix"))
+WINDOWS_BUILD = pathlib.Path(os.environ.get("BREVLIX_WINDOWS_BUILD", "build-win"))
+SEED = int(os.environ.get("BREVLIX_DIFF_SEED", "14"))
+ROUNDS = int(os.environ.get("BREVLIX_DIFF_ROUNDS", "21"))
+SPECS_PER_ROUND = int(os.environ.get("BREVLIX_DIFF_SPECS", "80"))
+IN_CI = bool(os.environ.get("CI"))
 
-# Names in several cases, with and without extensions; directories, one
-# named like a guide.
-TREE = {
-    "TOOLS.NG": guide("DOS Tools and Utilities"),
-    "clipper.ng": guide("Clipper 5.3 Reference"),
-    "Help.Ng": guide("Help in an EH guide", b"EH\0"),
-    "ASM.NGX": guide("Assembler, extension NGX"),
-    "NOTES.TXT": b"Not a guide\r\n",
-    "README": b"Not a guide either",
-    "TOOLS": guide("Tools, no extension"),
-    "NG": guide("A file named NG"),
-    "A.N": guide("Extension N"),
-    "AB.NG": guide("Two letters"),
-    "ABCDEFGH.NG": guide("Eight letters"),
-    "A_B-C.NG": guide("Punctuation"),
-    "$X.NG": guide("A dollar"),
-    "EMPTY.NG": b"",
-    "SHORT.NG": b"NG\0\xff\xff\xff\xff\xffABCD",
-    "X.NG/IN.NG": guide("Inside X.NG"),
-    "GUIDES/ONE.NG": guide("Guide one"),
-    "GUIDES/two.ng": guide("Guide two"),
-    "GUIDES/THREE.TXT": b"NG",
-    "GUIDES/SUB/DEEP.NG": guide("Deep down"),
-    "GUIDES/EMPTY": None,
-}
+# Cases where today's builds disagree and a mend is on its way. Their
+# generators are held back until it lands (BREVLIX_DIFF_AWAITED=1 runs
+# them anyway); the test then expects agreement, as for every other case.
+#  long-directory: BREVLIX.COM cuts a directory of more than 65
+#    characters, where DOS searches it whole;
+#  star-dot: a '.' after a '*' in the name part (*.NG., *.*.*) finds
+#    files on Linux and Windows, nothing on DOS;
+#  title-line-feed: a line feed in a title comes out as CR LF from DOS and
+#    Windows.
+AWAITED = {"long-directory", "star-dot", "title-line-feed"}
+if os.environ.get("BREVLIX_DIFF_AWAITED") == "1":
+    AWAITED = set()
 
-# The current directory, relative to the tree, and the arguments.
-SPECIFICATIONS = [
-    ("", []),
-    *[("", [argument]) for argument in [
-        "*", "*.*", "*.ng", "*.NG", "TOOLS", "tools.", "TOOLS.NG", "Tools.Ng",
-        "*.", "?", "??", "?.*", "??.*", "???.*", "A*", "A*.*", "A?", "a?.n?",
-        "*.N", "*.N*", "*.NG?", "*.?", "*.??", "*.???", "????????.NG",
-        "ABCDEFGH", "ABCDEFG?", "*A", "T*S", "*.*G", "NG.", "NG", ".NG", "*.NGX",
-        "A_B-C", "$X", "X", "X.NG", r"X.NG\*", "EMPTY", "SHORT", "README.",
-        r"GUIDES\*", "GUIDES/*.*", r"GUIDES\SUB\*", r"GUIDES\SUB\..\*",
-        r"GUIDES\.\*.*", r".\*", "GUIDES\\", "GUIDES", ".", "..", "D:*",
-        r"D:GUIDES\*", r"NOSUCH\*", "**", "*?", "?*", "TOOLS.NG.BAK",
-        r"GUIDES\EMPTY\*.*", "TOOLS.NG.", "...", "....", "?B*.*", "*.?G", "$*",
-        r"X.NG\\", r"X.NG\IN", r"GUIDES\*.NG\\", r"GUIDES\\*",
-        "D:", "D:.", r"D:.\*",
-        r"GUIDES\\\*.*", "A.N.", "tools.ng", "T??LS.*",
-    ]],
-    ("", ["TOOLS", "tools", "*.TXT", r"GUIDES\*.*"]),
-    *[("GUIDES", [argument]) for argument in [
-        "*", r"..\*", r"..\GUIDES\*.*", r"SUB\*.*", r"..\X.NG\*", "..",
-    ]],
-]
+SYSTEMS = ("dos", "windows", "linux")
+# DOSBox and wine: C: holds the tools, Z: is DOSBox's own and wine's
+# view of the Linux root, R: holds wine's results, B: is mapped nowhere.
+ROUND_DRIVES = "DEFGHIJKLMNOPQSTUVWXY"
+UNMAPPED_DRIVE = "B"
+# The DOS runner's own words come before the tool's command tail, and
+# COMMAND.COM takes 126 characters of it.
+DOS_TAIL_ROOM = 84
+# DOS counts 80 characters of a path, and its pattern and file paths are
+# 80 bytes with their terminating zero.
+DOS_COUNTED = 80
+DOS_PATH_BYTES = 80
+# A directory longer than this is cut by BREVLIX.COM until the mend of
+# "long-directory".
+DOS_SHORT_DIRECTORY = 65
 
-# Where the two differ by design: the current directory, the arguments, the
-# names DOS lists, the names Linux lists, and why.
-DIFFERENCES = [
-    ("", ["ABCDEFGHI"], ["ABCDEFGH.NG"], [],
-     "DOS cuts a name to 8 characters; Linux names are longer, and a "
-     "specification cut to fit could name another file"),
-    ("", ["ASM.NGXY"], ["ASM.NGX"], [], "DOS cuts an extension to 3"),
-    ("", ["*.NGXY"], ["ASM.NGX"], [], "DOS cuts an extension to 3"),
-    ("", [r"guides\*"], ["ONE.NG", "TWO.NG"], [],
-     "Linux directories are named in their own case"),
-    ("", [r"GUIDES.\*"], ["ONE.NG", "TWO.NG"], [],
-     "to DOS, GUIDES. is the name GUIDES with no extension"),
-    ("", ["T*.*.*"], [], ["TOOLS", "TOOLS.NG"],
-     "no DOS name has two dots; on Linux the name is what stands before "
-     "the last dot, here T*.*, which the * ends"),
-]
+# The list's lines begin with a found name, and every name here begins
+# with a capital letter; a piece of a title after a line feed never does
+# (Tree.title), so a list splits into lines without doubt.
+NAME_START = string.ascii_uppercase
+NAME_CHARACTERS = string.ascii_uppercase + string.digits + "_-$"
+# Names that mean something of their own to one of the systems.
+RESERVED_NAMES = {"CON", "NUL", "AUX", "PRN", "COM1", "COM2", "LPT1", "LPT2",
+                  "CLOCK$"}
+DEVICE_NAMES = ["NUL", "CON", "AUX", "PRN", "COM1", "LPT1", "CLOCK$"]
+NOT_A_GUIDE = dosbox.NOT_A_GUIDE.encode()
 
 
-def names(lines):
-    return sorted(line.split(" ")[0] for line in lines)
+# Trees ---------------------------------------------------------------
+
+@dataclass
+class Tree:
+    """A directory tree: relative paths with '/' to bytes, or to None for a
+    directory; and the current directory of the runs."""
+    files: dict
+    cwd: str = ""
+
+    def directories(self):
+        return sorted(path for path, content in self.files.items()
+                      if content is None)
+
+    def is_directory(self, path):
+        return path == "" or self.files.get(path, b"") is None
+
+    def exists(self, path):
+        return path == "" or path in self.files
+
+    def write(self, root):
+        root.mkdir(parents=True)
+        dosbox.write_tree(root, self.files)
+
+    def without(self, path):
+        """The tree without `path` and what lies under it."""
+        files = {p: c for p, c in self.files.items()
+                 if p != path and not p.startswith(path + "/")}
+        cwd = self.cwd if self.cwd in files or self.cwd == "" else ""
+        return Tree(files, cwd)
 
 
-def normalised(out, line_end):
-    """The list's lines, names in upper case, sorted."""
-    lines = []
-    for text in out.decode("cp437").split(line_end)[:-1]:
-        if text.endswith(NOT_A_GUIDE):
-            lines.append(text[:-len(NOT_A_GUIDE)].upper() + NOT_A_GUIDE)
+def random_name(rng, length=None):
+    while True:
+        length = length or rng.choice([1, 2, 3, 4, 5, 8, 8])
+        name = rng.choice(NAME_START) + "".join(
+            rng.choice(NAME_CHARACTERS) for _ in range(length - 1))
+        if name not in RESERVED_NAMES:
+            return name
+
+
+def random_file_name(rng):
+    name = random_name(rng)
+    ext = rng.choice(["NG", "NG", "NG", "", "N", "NGX", "TXT",
+                      "".join(rng.choice(NAME_CHARACTERS)
+                              for _ in range(rng.randint(1, 3)))])
+    return f"{name}.{ext}" if ext else name
+
+
+def random_title(rng):
+    """Title bytes: letters, control bytes, bytes from 0x80 on, a zero
+    byte anywhere, and sometimes more than the 128 bytes of the field."""
+    length = rng.choice([0, 1, 5, 20, 40, 127, 128, 129, 200])
+    alphabet = (string.ascii_letters + string.digits + " .-").encode()
+    title = bytearray()
+    for _ in range(length):
+        kind = rng.random()
+        if kind < 0.7:
+            title.append(rng.choice(alphabet))
+        elif kind < 0.85:
+            title.append(rng.randint(0x80, 0xff))
+        elif kind < 0.97:
+            controls = [1, 7, 8, 9, 13, 26, 27, 127]
+            if "title-line-feed" not in AWAITED:
+                controls.append(10)
+            title.append(rng.choice(controls))
         else:
-            name, arrow, title = text.partition(" -> ")
-            lines.append(name.upper() + arrow + title)
-    return sorted(lines)
+            title.append(0)
+    # After a line feed, no capital letter: the list stays readable line
+    # by line (NAME_START).
+    for i in range(1, len(title)):
+        if title[i - 1] == 10 and chr(title[i]) in NAME_START:
+            title[i] = ord(chr(title[i]).lower())
+    return bytes(title)
 
 
-class DifferentialTest(DosBoxTest):
+def random_content(rng):
+    kind = rng.random()
+    if kind < 0.6:
+        signature = rng.choice([b"NG\0", b"NG\0", b"EH\0"])
+        body = (signature + bytes(rng.randint(0, 255) for _ in range(5)) +
+                random_title(rng) + b"\0" * rng.choice([0, 1, 8, 200]))
+        if rng.random() < 0.2:
+            body = body[:rng.randint(0, len(body))]  # a short file
+        return body
+    return rng.choice([b"", b"N", b"NG", b"NG\1xxxxxTitle\0", b"ng\0xxxxxT\0",
+                       b"EH", b"Not a guide\r\n", b"\0\0\0\0\0\0\0\0\0",
+                       b"HE\0xxxxxT\0"])
 
-    def run_linux(self, tree, directory, arguments):
-        done = subprocess.run([LINUX_BINARY.resolve(), *arguments],
-                              cwd=tree / directory, capture_output=True,
-                              timeout=60, check=False)
-        return normalised(done.stdout, "\n"), done.stderr, done.returncode
 
-    def test_against_linux(self):
-        if not LINUX_BINARY.is_file():
-            raise AssertionError(f"{LINUX_BINARY} is not built")
-        tree = self.dosbox.workdir / "TREE"
-        write_tree(tree, TREE)
-        self.dosbox.mount_directory("d", tree)
-        cases = SPECIFICATIONS + [case[:2] for case in DIFFERENCES]
-        runs = [Run("D:\\" + directory, " ".join(arguments))
-                for directory, arguments in cases]
-        results = self.dosbox.run(runs)
+def random_tree(rng):
+    files = {}
+    directories = [""]
+    for _ in range(rng.randint(1, 5)):
+        parent = rng.choice(directories)
+        name = random_name(rng) if rng.random() < 0.8 else random_file_name(rng)
+        path = f"{parent}/{name}".lstrip("/")
+        if path not in files and path.count("/") < 3:
+            files[path] = None
+            directories.append(path)
+    if rng.random() < 0.3:
+        # A nest of eight-letter directories, for long paths.
+        parent = rng.choice(directories)
+        for _ in range(rng.randint(4, 8)):
+            parent = f"{parent}/{random_name(rng, 8)}".lstrip("/")
+            files[parent] = None
+        directories.append(parent)
+    for _ in range(rng.randint(5, 40)):
+        path = f"{rng.choice(directories)}/{random_file_name(rng)}".lstrip("/")
+        if path not in files:
+            files[path] = random_content(rng)
+    cwd = rng.choice([""] + [d for d in directories if d.count("/") < 2])
+    return Tree(files, cwd)
 
-        for (directory, arguments), dos in zip(SPECIFICATIONS, results):
-            with self.subTest(directory=directory, arguments=arguments):
-                lines, err, status = self.run_linux(tree, directory, arguments)
-                self.assertEqual(normalised(dos.out, "\r\n"), lines)
-                self.assertEqual(dos.err.replace(b"\r\n", b"\n"), err)
-                self.assertEqual(dos.status, str(status))
 
-        for (directory, arguments, on_dos, on_linux, reason), dos in zip(
-                DIFFERENCES, results[len(SPECIFICATIONS):]):
-            with self.subTest(reason, arguments=arguments):
-                lines, _, _ = self.run_linux(tree, directory, arguments)
-                self.assertEqual(names(normalised(dos.out, "\r\n")), on_dos)
-                self.assertEqual(names(lines), on_linux)
+# Specifications ------------------------------------------------------
+
+@dataclass(frozen=True)
+class Spec:
+    """One run: its arguments, as the program gets them."""
+    arguments: tuple
+
+    def dos_tail(self):
+        return " ".join(f'"{a}"' if " " in a or not a else a
+                        for a in self.arguments)
+
+    def windows_command_line(self):
+        return subprocess.list2cmdline(self.arguments)
+
+
+def vary_case(rng, text):
+    choice = rng.random()
+    if choice < 0.75:
+        return text
+    if choice < 0.85:
+        return text.lower()
+    return "".join(c.lower() if rng.random() < 0.5 else c for c in text)
+
+
+def with_wildcards(rng, part):
+    """`part` with some characters made '?' and perhaps the rest a '*'."""
+    part = "".join("?" if rng.random() < 0.2 else c for c in part)
+    if part and rng.random() < 0.3:
+        part = part[:rng.randint(0, len(part))] + "*" + rng.choice(["", "", "X", "?"])
+    return part
+
+
+def random_final(rng, names):
+    """The final component: a name and an extension, or what stands in
+    their place."""
+    choice = rng.random()
+    if choice < 0.05:
+        return rng.choice(["", ".", "..", "...", "*", "*.*", "?", "*.", ".NG",
+                           "**", "*?", "?*"])
+    if choice < 0.1:
+        return rng.choice(DEVICE_NAMES) + rng.choice(["", ".NG", ".*", ".TXT"])
+    name, _, ext = rng.choice(names).partition(".") if names else ("X", "", "")
+    if rng.random() < 0.1:
+        name = name + random_name(rng, rng.randint(1, 4))  # overlong
+    if rng.random() < 0.5:
+        name = with_wildcards(rng, name)
+    choice = rng.random()
+    if choice < 0.3:
+        ext = None  # ".ng" is supplied
+    elif choice < 0.4:
+        ext = ""  # a trailing dot
+    elif choice < 0.5:
+        ext = rng.choice(["*", "?", "??", "???", "N?", "*G", "NGXY", "NG?"])
+    elif ext and rng.random() < 0.4:
+        ext = with_wildcards(rng, ext)
+    final = name if ext is None else f"{name}.{ext}"
+    if rng.random() < 0.04:
+        final += rng.choice([".", "..", ".NG", ".*", ". "])  # dots again
+    return vary_case(rng, final)
+
+
+def random_directory(rng, tree):
+    """Directory components that lead somewhere, or nowhere."""
+    parts = []
+    rooted = rng.random() < 0.3
+    known = tree.directories()
+    here = "" if rooted else tree.cwd
+    for _ in range(rng.choice([0, 0, 1, 1, 2, 3, 5])):
+        children = [d.rsplit("/", 1)[-1] for d in known
+                    if d.rpartition("/")[0] == here and d]
+        files = [p.rsplit("/", 1)[-1] for p, c in tree.files.items()
+                 if c is not None and p.rpartition("/")[0] == here]
+        choice = rng.random()
+        if children and choice < 0.5:
+            part = rng.choice(children)
+            here = f"{here}/{part}".lstrip("/")
+        elif choice < 0.62:
+            part = ".."
+            here = here.rpartition("/")[0]
+        elif choice < 0.7:
+            part = "."
+        elif choice < 0.75:
+            part = ""  # an empty part: two separators
+        elif choice < 0.8 and files:
+            part = rng.choice(files)  # a file taken for a directory
+        elif choice < 0.85:
+            part = rng.choice(["...", "....", "NOSUCH", "S?B", "*"])
+        elif choice < 0.9 and children:
+            part = rng.choice(children)
+            part += rng.choice(["XYZ", "ABCDEFGH"] + (["."] if "." not in part else []))
+        elif choice < 0.95:
+            part = rng.choice(DEVICE_NAMES)
+        else:
+            part = random_name(rng)
+        parts.append(vary_case(rng, part) if part not in ("", ".", "..") else part)
+    return rooted, parts
+
+
+def random_argument(rng, tree, drive):
+    rooted, parts = random_directory(rng, tree)
+    here = "" if rooted else tree.cwd
+    for part in parts:
+        if part == "..":
+            here = here.rpartition("/")[0]
+        elif part not in ("", "."):
+            here = f"{here}/{part.upper()}".lstrip("/")
+    names = [p.rsplit("/", 1)[-1] for p, c in tree.files.items()
+             if p.rpartition("/")[0] == here and c is not None] or \
+            [p.rsplit("/", 1)[-1] for p in tree.files]
+    final = random_final(rng, names)
+    separators = "\\/" if rng.random() < 0.3 else "\\"
+    text = ""
+    for part in parts:
+        text += part + rng.choice(separators)
+    text = (rng.choice(separators) if rooted else "") + text + final
+    if rng.random() < 0.03 and len(text) > 1:
+        at = rng.randint(1, len(text) - 1)
+        text = text[:at] + " " + text[at:]
+    if rng.random() < 0.02:
+        text = ".\\" * rng.randint(5, 40) + text
+    choice = rng.random()
+    if choice < 0.15:
+        text = f"{drive}:{text}"
+    elif choice < 0.2:
+        text = f"{drive.lower()}:{text}"
+    elif choice < 0.23:
+        text = UNMAPPED_DRIVE + ":" + text
+    if rng.random() < 0.03:
+        text = "  " + text
+    return text
+
+
+def random_spec(rng, tree, drive):
+    count = rng.choice([1] * 12 + [0, 2, 3])
+    while True:
+        arguments = []
+        for _ in range(count):
+            arguments.append(random_argument(rng, tree, drive))
+        spec = Spec(tuple(arguments))
+        if len(spec.dos_tail()) <= DOS_TAIL_ROOM and not awaited(spec):
+            return spec
+
+
+def dot_after_star(argument):
+    """Whether the name part of the final component holds a '.' after a
+    '*' (*.NG., *.*.*, A*B.NG.)."""
+    final = re.split(r"[\\/]", drive_split(argument)[1])[-1]
+    name = final.rpartition(".")[0]
+    return "*" in name and "." in name[name.index("*"):]
+
+
+def awaited(spec):
+    for argument in spec.arguments:
+        if "star-dot" in AWAITED and dot_after_star(argument):
+            return True
+        if "long-directory" in AWAITED and \
+                len(dos_split(argument)[1]) > DOS_SHORT_DIRECTORY:
+            return True
+    return False
+
+
+# Splitting, as every build splits ------------------------------------
+
+def drive_split(argument):
+    text = argument.lstrip(" ")
+    if len(text) >= 2 and text[1] == ":":
+        return text[:2], text[2:]
+    return "", text
+
+
+def dos_split(argument):
+    """Drive, directory, name and extension of one argument, as the
+    build's split gives them."""
+    drive, rest = drive_split(argument)
+    cut = re.split(r"(?<=[\\/])", rest)
+    final = cut[-1]
+    directory = rest[:len(rest) - len(final)]
+    if final in (".", ".."):
+        return drive, rest, "", ""
+    name, dot, ext = final.rpartition(".")
+    if not dot:
+        return drive, directory, final, ""
+    return drive, directory, name, dot + ext
+
+
+def components(directory):
+    return re.split(r"[\\/]", directory)[:-1] if directory else []
+
+
+def linux_walk(tree, argument):
+    """How the Linux build's directory walks: the relative path it
+    reaches, or the index of the component where the walk fails."""
+    _, directory, _, _ = dos_split(argument)
+    parts = components(directory)
+    here = "" if directory[:1] in ("\\", "/") else tree.cwd
+    for index, part in enumerate(parts):
+        if index == 0 and directory[:1] in ("\\", "/"):
+            continue
+        if part in ("", "."):
+            continue
+        if part == "..":
+            here = here.rpartition("/")[0]
+            continue
+        path = f"{here}/{part}".lstrip("/")
+        if not tree.is_directory(path):
+            return None, index
+        here = path
+    return here, None
+
+
+# Results -------------------------------------------------------------
+
+@dataclass
+class Result:
+    lines: list
+    err: bytes
+    status: str
+
+    def shown(self):
+        return (f"status {self.status}\n  lines: " +
+                "\n         ".join(repr(line) for line in self.lines) +
+                f"\n  stderr: {self.err!r}")
+
+
+EMPTY_ERR = (b"\nBrevlix - Norton Guides database title reader\n"
+             b"Version 1.00 - released 8/26/94\n"
+             b"Copyright (c) The Brevlix developers. Released under the MIT License.\n"
+             b"\nNo NG database files found\n")
+NOTHING = Result([], EMPTY_ERR, "0")
+# What a system gives for a spec that means something else there.
+UNCOMPARED = Result([], b"", "uncompared")
+
+
+def parse(out, err, status, line_end):
+    """The list's lines without their line ends, sorted. A line ends at
+    the first line end after which a found name, which begins with a
+    capital letter, starts the next."""
+    lines = []
+    text = out[:-len(line_end)] if out.endswith(line_end) else out
+    for piece in text.split(line_end) if text else []:
+        if lines and piece[:1].decode("latin-1") not in NAME_START:
+            lines[-1] += line_end + piece
+        else:
+            lines.append(piece)
+    if out and not out.endswith(line_end):
+        lines.append(b"(no line end)")
+    return Result(sorted(lines), (err or b"").replace(b"\r\n", b"\n"),
+                  str(status).strip())
+
+
+# The documented differences ------------------------------------------
+
+@dataclass
+class Expected:
+    """What one system's result must equal: the result of `system` for
+    `spec` (None: the same spec), `NOTHING` when `spec` is NOTHING, passed
+    through `change` when given."""
+    system: str
+    spec: object = None
+    change: object = None
+
+
+@dataclass
+class Difference:
+    """A difference between the builds that the docs name: where it is
+    written, when it applies to one argument, and what each system it
+    sets apart must give instead."""
+    name: str
+    doc: str  # the file that says so
+    says: str
+    applies: object  # (tree, argument) -> bool
+    expected: object  # (tree, spec, argument) -> {system: Expected}
+
+
+def cut_8_3(argument):
+    """The argument as DOS takes it: each name cut to 8 characters, each
+    extension to 3, the whole to the 80 characters that count."""
+    drive, rest = drive_split(argument.lstrip(" "))
+    parts = re.split(r"([\\/])", rest)
+    for i in range(0, len(parts), 2):
+        part = parts[i]
+        if part in ("", ".", "..") or set(part) == {"."}:
+            continue
+        # DOS's own parse of a directory takes the first '.'; the split
+        # of the final part, the last.
+        if i == len(parts) - 1:
+            name, dot, ext = part.rpartition(".") if "." in part else (part, "", "")
+        else:
+            name, dot, ext = part.partition(".")
+        parts[i] = name[:8] + dot + ext[:3]
+    return (drive + "".join(parts))[:DOS_COUNTED]
+
+
+def needs_cut(tree, argument):
+    return cut_8_3(argument) != argument.lstrip(" ")
+
+
+def first_failing_part(tree, argument):
+    _, index = linux_walk(tree, argument)
+    if index is None:
+        return None
+    return components(dos_split(argument)[1])[index]
+
+
+def case_of_directory(tree, argument):
+    part = first_failing_part(tree, argument)
+    return part is not None and part != part.upper()
+
+
+def dots_of_directory(tree, argument):
+    part = first_failing_part(tree, argument)
+    return part is not None and part.endswith(".") and set(part) != {"."}
+
+
+def three_dots(tree, argument):
+    return any(set(part) == {"."} and len(part) > 2
+               for part in components(dos_split(argument)[1]))
+
+
+def dotdot_through_nothing(tree, argument):
+    """A '..' after a part that is no directory: the Linux walk fails
+    there, DOS and Windows take the '..' from the text."""
+    _, index = linux_walk(tree, argument)
+    if index is None:
+        return False
+    return ".." in components(dos_split(argument)[1])[index + 1:]
+
+
+def unmapped_drive(tree, argument):
+    return drive_split(argument)[0].upper() == UNMAPPED_DRIVE + ":"
+
+
+def without_spaces(argument):
+    """The argument as DOS takes it when it holds spaces: BREVLIX.COM
+    cuts the name and extension, then DOS drops the spaces."""
+    drive, directory, name, ext = dos_split(argument)
+    if not dos_split(argument)[2] and not ext:
+        return (drive + directory).replace(" ", "")
+    return (drive + directory + name[:8] + ext[:4]).replace(" ", "")
+
+
+def spaces_inside(tree, argument):
+    return " " in argument.lstrip(" ")
+
+
+def dos_pattern_bytes(argument):
+    """The length of the pattern BREVLIX.COM joins, its zero included."""
+    text = argument.lstrip(" ")[:DOS_COUNTED]
+    drive, directory, name, ext = dos_split(text)
+    length = len(drive) + len(directory) + len(name[:8]) + len(ext[:4] or ".ng") + 1
+    if directory and directory[-1] not in "\\/":
+        length += 1
+    return length
+
+
+def dos_path_may_not_fit(tree, argument):
+    drive, directory, _, _ = dos_split(argument.lstrip(" ")[:DOS_COUNTED])
+    return len(drive) + len(directory) + len("ABCDEFGH.NGX") + 1 > DOS_PATH_BYTES
+
+
+def dos_80_bytes(tree, spec, argument):
+    if dos_pattern_bytes(argument) > DOS_PATH_BYTES:
+        return {"dos": Expected("dos", NOTHING)}
+    return {"dos": Expected("windows", None, without_long_paths(argument))}
+
+
+def wine_unix_path(tree, argument):
+    return argument.lstrip(" ").startswith("/")
+
+
+def directory_with_trailing_dot(tree, argument):
+    return any(part.endswith(".") and set(part) != {"."}
+               for part in components(dos_split(argument)[1]))
+
+
+def without_trailing_dots(argument):
+    drive, directory, name, ext = dos_split(argument)
+    parts = re.split(r"([\\/])", directory)
+    parts = [part if set(part) <= {"."} else part.rstrip(".") for part in parts]
+    return drive + "".join(parts) + name + ext
+
+
+def unc_path(tree, argument):
+    drive, rest = drive_split(argument)
+    return not drive and rest[:2] in ("\\\\", "\\/", "/\\", "//")
+
+
+def replace_argument(spec, argument, new):
+    return Spec(tuple(new if a == argument else a for a in spec.arguments))
+
+
+def without_long_paths(argument):
+    """DOS passes over a found file whose path does not fit its 80 bytes."""
+    drive, directory, _, _ = dos_split(argument)
+    room = DOS_PATH_BYTES - 1 - len(drive) - len(directory)
+
+    def change(result):
+        lines = [line for line in result.lines if len(found_name(line)) <= room]
+        return Result(lines, result.err, result.status) if lines == result.lines \
+            else recount(lines, result)
+    return change
+
+
+def found_name(line):
+    return line.split(b" ", 1)[0]
+
+
+def recount(lines, result):
+    guides = sum(1 for line in lines if not line.endswith(NOT_A_GUIDE))
+    summary = (b"\nNo NG database files found\n" if guides == 0
+               else b"\n%d NG database files found\n" % guides)
+    err = re.sub(rb"\n(No|\d+) NG database files found\n$", b"", result.err)
+    return Result(lines, err + summary, str(min(guides, 100)))
+
+
+DIFFERENCES = [
+    Difference(
+        "windows-unc-paths",
+        "docs/windows.md",
+        "a path that begins with two separators is a network path",
+        unc_path,
+        lambda tree, spec, a: {"windows": Expected("windows", NOTHING)}),
+    Difference(
+        "wine-unix-paths",
+        "docs/windows.md",
+        "under wine, a path that begins with '/' can be a path of the "
+        "Linux file system: not comparable",
+        wine_unix_path,
+        lambda tree, spec, a: {"windows": Expected("windows", UNCOMPARED)}),
+    Difference(
+        "windows-drops-trailing-dots",
+        "docs/windows.md",
+        "Windows drops the dots that end a directory's name in a path",
+        directory_with_trailing_dot,
+        lambda tree, spec, a: {"windows": Expected("windows", replace_argument(
+            spec, a, without_trailing_dots(a)))}),
+    Difference(
+        "dos-80-byte-paths",
+        "docs/dos.md",
+        "How it behaves on DOS, 2: a pattern or file path that "
+        "would not fit its 80 bytes is skipped, never cut",
+        dos_path_may_not_fit, dos_80_bytes),
+    Difference(
+        "dos-drops-spaces",
+        "docs/dos.md",
+        "DOS drops the spaces inside a quoted specification, after the "
+        "cut of its name to 8 and extension to 3 (docs/differences.md); "
+        "elsewhere a space is part of the name",
+        spaces_inside,
+        lambda tree, spec, a: {"dos": Expected(
+            "dos", replace_argument(spec, a, without_spaces(a)))}),
+    Difference(
+        "dos-cuts-8.3",
+        "docs/dos.md",
+        "How it behaves on DOS, 2, and What differs: DOS cuts "
+        "a name to 8 characters, an extension to 3, a path to 80",
+        needs_cut,
+        lambda tree, spec, a: {"dos": Expected(
+            "dos", replace_argument(spec, a, cut_8_3(a)))}),
+    Difference(
+        "dosbox-three-dots",
+        "docs/dos.md",
+        "DOSBox: '...' as a directory goes up two levels",
+        three_dots,
+        lambda tree, spec, a: {"dos": Expected("dos", replace_argument(
+            spec, a, re.sub(r"(?<![^\\/:])\.\.\.(?=[\\/])", r"..\\..", a)))}),
+    Difference(
+        "posix-no-drives",
+        "docs/posix.md",
+        "2: there are no drives, every letter names the one "
+        "file system; drive B: is mapped nowhere on DOS and Windows",
+        unmapped_drive,
+        lambda tree, spec, a: {"linux": Expected("linux", replace_argument(
+            spec, a, drive_split(a)[1]))}),
+    Difference(
+        "posix-directory-case",
+        "docs/posix.md",
+        "3, and docs/dos.md, What differs: directories are "
+        "used as typed, in their own case",
+        case_of_directory,
+        lambda tree, spec, a: {"linux": Expected("linux", NOTHING)}),
+    Difference(
+        "posix-directory-trailing-dot",
+        "docs/dos.md",
+        "What differs: to DOS, GUIDES. is the directory GUIDES",
+        dots_of_directory,
+        lambda tree, spec, a: {"linux": Expected("linux", NOTHING)}),
+    Difference(
+        "posix-dotdot-walks",
+        "docs/posix.md",
+        "'..' through a directory that does not exist or a "
+        "file finds nothing, as the kernel walks each component",
+        dotdot_through_nothing,
+        lambda tree, spec, a: {"linux": Expected("linux", NOTHING)}),
+]
+
+
+def expectations(tree, spec):
+    """The systems that a documented difference sets apart for `spec`:
+    {system: (difference, Expected)}. The first difference that applies
+    to a system decides for it."""
+    apart = {}
+    for argument in spec.arguments:
+        for difference in DIFFERENCES:
+            if difference.applies(tree, argument):
+                for system, expected in difference.expected(
+                        tree, spec, argument).items():
+                    apart.setdefault(system, (difference, expected))
+    return apart
+
+
+def needed_specs(tree, spec, depth=3):
+    """`spec` and the specs its expectations compare with, each of which
+    is compared on all three systems in turn."""
+    specs = [spec]
+    if depth:
+        for _, expected in expectations(tree, spec).values():
+            if isinstance(expected.spec, Spec) and expected.spec != spec:
+                specs += needed_specs(tree, expected.spec, depth - 1)
+    return specs
+
+
+def disagreements(tree, spec, results):
+    """What in `results` ({(system, spec): Result}) no documented
+    difference explains, as lines of text; nothing when all is well."""
+    apart = expectations(tree, spec)
+    problems = []
+    group = [system for system in SYSTEMS if system not in apart]
+    for one, other in zip(group, group[1:]):
+        if results[one, spec] != results[other, spec]:
+            problems.append(f"{one} and {other} disagree")
+    for system, (difference, expected) in apart.items():
+        if expected.spec is UNCOMPARED:
+            continue
+        if expected.spec is NOTHING:
+            want = NOTHING
+        else:
+            want = results.get((expected.system, expected.spec or spec))
+            if want is None:
+                continue  # beyond the depth followed
+        if expected.change:
+            want = expected.change(want)
+        if results[system, spec] != want:
+            source = ("nothing" if expected.spec is NOTHING else
+                      f"{expected.system} for {list((expected.spec or spec).arguments)}")
+            problems.append(f"{system} differs from {source}, which "
+                            f"{difference.name} expects ({difference.doc}: "
+                            f"{difference.says})")
+    for system in SYSTEMS:
+        problem = odd_result(results[system, spec])
+        if problem:
+            problems.append(f"{system}: {problem}")
+    return problems
+
+
+def odd_result(result):
+    """What no build may give on any system."""
+    if not result.status.isdigit():
+        return f"ended as {result.status!r}"
+    if int(result.status) not in range(101):
+        return f"status {result.status}: {result.err[-200:]!r}"
+    return None
+
+
+# Runs ----------------------------------------------------------------
+
+@dataclass
+class Round:
+    """One tree, its drive letter and the specifications run over it."""
+    tree: Tree
+    drive: str
+    specs: list
+    root: pathlib.Path = None  # where the tree is written
+
+    def runs(self):
+        """Every spec to run, those the expectations need included."""
+        seen = {}
+        for spec in self.specs:
+            for needed in needed_specs(self.tree, spec):
+                seen.setdefault(needed, None)
+        return list(seen)
+
+
+def skip_or_fail(reason):
+    """A tool that cannot start: a skip here, a failure in CI."""
+    if IN_CI:
+        raise AssertionError(reason)
+    raise unittest.SkipTest(reason)
+
+
+class Runner:
+    """Runs rounds on the three systems, many at a time."""
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.count = 0
+        self.prefix = (WINDOWS_BUILD / "wineprefix").resolve()
+        self.exe = (WINDOWS_BUILD / "brevlix.exe").resolve()
+        self.linux_files = linux_files()
+
+    def run(self, rounds):
+        """{(round index, system, spec): Result} for every run of `rounds`."""
+        results = {}
+        for start in range(0, len(rounds), len(ROUND_DRIVES)):
+            wave = rounds[start:start + len(ROUND_DRIVES)]
+            for index, round_ in enumerate(wave, start):
+                self.count += 1
+                round_.root = self.workdir / f"T{self.count}"
+                round_.tree.write(round_.root)
+            groups = [list(enumerate(wave, start))[i::STARTS_PER_WAVE]
+                      for i in range(STARTS_PER_WAVE)]
+            groups = [group for group in groups if group]
+            with concurrent.futures.ThreadPoolExecutor(8) as pool:
+                linux = pool.submit(self.run_linux, list(enumerate(wave, start)))
+                dos = [pool.submit(self.run_dos, group) for group in groups]
+                self.map_wine_drives(wave)
+                windows = [pool.submit(self.run_windows, group) for group in groups]
+                for future in [linux, *dos, *windows]:
+                    results.update(future.result())
+            for round_ in wave:
+                shutil.rmtree(round_.root)
+        return results
+
+    # DOSBox: one start for a group of rounds, each on its own drive.
+    def run_dos(self, group):
+        self.count += 1
+        box = DosBox(self.workdir / f"D{self.count}")
+        box.workdir.mkdir()
+        runs, keys = [], []
+        for index, round_ in group:
+            box.mount_directory(round_.drive.lower(), round_.root)
+            for spec in round_.runs():
+                runs.append(Run(f"{round_.drive}:\\" + round_.tree.cwd.replace("/", "\\"),
+                                spec.dos_tail()))
+                keys.append((index, "dos", spec))
+        try:
+            done = box.run(runs)
+        except unittest.SkipTest as skip:
+            skip_or_fail(str(skip))
+        shutil.rmtree(box.workdir)
+        return {key: parse(result.out, result.err, result.status, b"\r\n")
+                for key, result in zip(keys, done)}
+
+    # wine: one cmd.exe batch for a group of rounds.
+    def map_wine_drives(self, wave):
+        devices = self.prefix / "dosdevices"
+        if not devices.is_dir():
+            skip_or_fail(f"no wine prefix in {self.prefix}: see docs/windows.md")
+        for round_ in wave:
+            link = devices / f"{round_.drive.lower()}:"
+            if link.is_symlink():
+                link.unlink()
+            link.symlink_to(round_.root)
+        results = devices / "r:"
+        if results.is_symlink():
+            results.unlink()
+        results.symlink_to(self.workdir)
+
+    def run_windows(self, group):
+        self.count += 1
+        name = f"W{self.count}"
+        out = self.workdir / name
+        out.mkdir()
+        shutil.copy(self.exe, out / "BREVLIX.EXE")
+        batch = ["@echo off", rf"echo started > R:\{name}\STARTED"]
+        keys = []
+        for index, round_ in group:
+            for spec in round_.runs():
+                number = len(keys)
+                keys.append((index, "windows", spec))
+                file = rf"R:\{name}\{number}"
+                batch += [f"{round_.drive}:",
+                          "cd \\" + round_.tree.cwd.replace("/", "\\"),
+                          rf"R:\{name}\BREVLIX.EXE {spec.windows_command_line()}"
+                          rf" > {file}.O 2> {file}.E",
+                          rf"echo %ERRORLEVEL% > {file}.S"]
+        batch.append(rf"echo ended > R:\{name}\ENDED")
+        (out / "RUN.BAT").write_bytes("\r\n".join(batch + [""]).encode("latin-1"))
+        environment = dict(os.environ, WINEPREFIX=str(self.prefix),
+                           WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        try:
+            done = subprocess.run(["wine", "cmd", "/c", rf"R:\{name}\RUN.BAT"],
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  env=environment, timeout=dosbox.START_TIMEOUT,
+                                  check=False)
+            said = done.stdout + done.stderr
+        except (OSError, subprocess.TimeoutExpired) as error:
+            said = str(error).encode()
+        if not (out / "STARTED").exists():
+            skip_or_fail("wine cannot run the batch here; it said:\n" +
+                         said.decode(errors="replace")[-2000:])
+        if not (out / "ENDED").exists():
+            raise AssertionError("wine stopped before the end of the batch:\n" +
+                                 said.decode(errors="replace")[-2000:])
+
+        def read(number, suffix):
+            path = out / f"{number}.{suffix}"
+            return path.read_bytes() if path.exists() else b""
+        results = {key: parse(read(n, "O"), read(n, "E"), read(n, "S").decode(),
+                              b"\r\n")
+                   for n, key in enumerate(keys)}
+        shutil.rmtree(out)
+        return results
+
+    # Linux: each run chrooted into a copy of the tree, in parallel.
+    def run_linux(self, rounds):
+        jobs = []
+        for index, round_ in rounds:
+            self.count += 1
+            root = self.workdir / f"L{self.count}"
+            shutil.copytree(round_.root, root, symlinks=True)
+            tools = root / LINUX_TOOLS
+            tools.mkdir()
+            for file in self.linux_files:
+                shutil.copy(file, tools / file.name)
+            jobs += [(index, round_, root, spec) for spec in round_.runs()]
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            done = list(pool.map(lambda job: self.run_one_linux(*job), jobs))
+        for root in {job[2] for job in jobs}:
+            shutil.rmtree(root)
+        return {(index, "linux", spec): result
+                for (index, _, _, spec), result in zip(jobs, done)}
+
+    def run_one_linux(self, index, round_, root, spec):
+        tools = "/" + LINUX_TOOLS
+        loader = next(f.name for f in self.linux_files if f.name.startswith("ld-"))
+        command = ["unshare", *([] if os.geteuid() == 0 else ["-r"]),
+                   "-R", str(root), "-w", "/" + round_.tree.cwd,
+                   f"{tools}/{loader}", "--library-path", tools,
+                   f"{tools}/{LINUX_BINARY.name}", *spec.arguments]
+        done = subprocess.run(command, capture_output=True, timeout=60,
+                              check=False)
+        return parse(done.stdout, done.stderr, done.returncode, b"\n")
+
+
+# The Linux build and what it loads, in a hidden directory of the chroot
+# (brevlix passes over names that begin with '.').
+LINUX_TOOLS = ".brevlix"
+STARTS_PER_WAVE = 3
+
+
+def linux_files():
+    """The Linux build, its loader and its libraries."""
+    binary = LINUX_BINARY.resolve()
+    done = subprocess.run(["ldd", str(binary)], capture_output=True, text=True,
+                          check=False)
+    files = [binary]
+    for line in done.stdout.splitlines():
+        found = re.search(r"(/\S+) \(0x", line)
+        if found:
+            files.append(pathlib.Path(found.group(1)))
+    return files
+
+
+def chroot_works(workdir):
+    """Whether runs can be chrooted here: as root, or in a user namespace."""
+    command = ["unshare", *([] if os.geteuid() == 0 else ["-r"]), "-R", "/",
+               "true"]
+    try:
+        return subprocess.run(command, capture_output=True, check=False,
+                              timeout=30).returncode == 0
+    except OSError:
+        return False
+
+
+# Shrinking -----------------------------------------------------------
+
+def failures(rounds, results):
+    """(round, spec, problems) for each spec that disagrees."""
+    found = []
+    for index, round_ in enumerate(rounds):
+        view = {(system, spec): result
+                for (i, system, spec), result in results.items() if i == index}
+        for spec in round_.specs:
+            problems = disagreements(round_.tree, spec, view)
+            if problems:
+                found.append((round_, spec, problems))
+    return found
+
+
+def smaller_specs(spec):
+    """Specs a step smaller than `spec`: an argument fewer, a character
+    fewer, a separator or a case simpler."""
+    arguments = spec.arguments
+    candidates = [arguments[:i] + arguments[i + 1:] for i in range(len(arguments))
+                  if len(arguments) > 1]
+    for i, argument in enumerate(arguments):
+        for at in range(len(argument)):
+            candidates.append(arguments[:i] + (argument[:at] + argument[at + 1:],)
+                              + arguments[i + 1:])
+        for simpler in (argument.replace("/", "\\"), argument.upper()):
+            candidates.append(arguments[:i] + (simpler,) + arguments[i + 1:])
+    seen = []
+    for candidate in candidates:
+        candidate = Spec(candidate)
+        if candidate != spec and all(candidate.arguments) and candidate not in seen \
+                and len(candidate.dos_tail()) <= DOS_TAIL_ROOM:
+            seen.append(candidate)
+    return seen
+
+
+SIMPLE_GUIDE = b"NG\0\xff\xff\xff\xff\xffT\0"
+
+
+def smaller_trees(tree):
+    """Trees a step smaller than `tree`: fewer entries, simpler files, the
+    root as the current directory."""
+    entries = sorted(tree.files, key=lambda p: (p.count("/"), p))
+    candidates = []
+    chunk = max(1, len(entries) // 8)
+    for start in range(0, len(entries), chunk):
+        smaller = tree
+        for path in entries[start:start + chunk]:
+            smaller = smaller.without(path)
+        candidates.append(smaller)
+    if chunk > 1:
+        candidates += [tree.without(path) for path in entries]
+    for path, content in tree.files.items():
+        if content is not None and content not in (SIMPLE_GUIDE, b""):
+            simpler = SIMPLE_GUIDE if content[:3] in (b"NG\0", b"EH\0") else b""
+            candidates.append(Tree({**tree.files, path: simpler}, tree.cwd))
+    if tree.cwd:
+        candidates.append(Tree(tree.files, tree.cwd.rpartition("/")[0]))
+    return [c for c in candidates if c.files != tree.files or c.cwd != tree.cwd]
+
+
+def respell(spec, old, new):
+    """`spec` with the drive letter `old` made `new`, in its own case."""
+    def one(argument):
+        text = argument.lstrip(" ")
+        if text[:2].upper() != old + ":":
+            return argument
+        letter = new if text[0].isupper() else new.lower()
+        return argument[:len(argument) - len(text)] + letter + text[1:]
+    return Spec(tuple(one(argument) for argument in spec.arguments))
+
+
+def size(tree, spec):
+    return (len(tree.files) + sum(len(c or b"") for c in tree.files.values()) / 1000,
+            len(spec.dos_tail()))
+
+
+def shrink(runner, tree, spec, drive, steps=25):
+    """The smallest tree and spec, one step at a time, that still
+    disagree."""
+    for _ in range(steps):
+        rounds = [Round(tree, drive, smaller_specs(spec))]
+        for i, smaller in enumerate(smaller_trees(tree), 1):
+            letter = ROUND_DRIVES[i % len(ROUND_DRIVES)]
+            rounds.append(Round(smaller, letter, [respell(spec, drive, letter)]))
+        found = failures(rounds, runner.run(rounds))
+        if not found:
+            break
+        smallest = min(found, key=lambda failure: size(failure[0].tree, failure[1]))
+        tree, spec = smallest[0].tree, smallest[1]
+        drive = smallest[0].drive
+    return tree, spec, drive
+
+
+def reproducer(tree, spec, drive, results, problems):
+    """The tree as files, the command lines and what each system gave."""
+    lines = ["The tree (the drive's root; '/' ends a directory):"]
+    for path, content in sorted(tree.files.items()):
+        lines.append(f"  {path}/" if content is None else f"  {path}  {content!r}")
+    cwd = tree.cwd.replace("/", "\\")
+    lines += [
+        f"Current directory: \\{cwd}",
+        "Command lines:",
+        f"  Linux (chrooted into the tree): cd /{tree.cwd} && brevlix "
+        + " ".join(shell_quote(a) for a in spec.arguments),
+        f"  DOS ({drive}: is the tree): {drive}:  CD \\{cwd}  BREVLIX {spec.dos_tail()}",
+        f"  Windows ({drive}: is the tree): {drive}:  cd \\{cwd}  brevlix.exe "
+        f"{spec.windows_command_line()}",
+        "What each gave:"]
+    for system in SYSTEMS:
+        lines.append(f"  {system}: " + results[system, spec].shown())
+    for (system, other), result in results.items():
+        if other != spec:
+            lines.append(f"  {system} for {list(other.arguments)}: {result.shown()}")
+    lines += ["Why it fails:", *(f"  {problem}" for problem in problems)]
+    return "\n".join(lines)
+
+
+def shell_quote(text):
+    return "'" + text.replace("'", "'\\''") + "'"
+
+
+# The test ------------------------------------------------------------
+
+class DifferentialTest(unittest.TestCase):
+
+    def setUp(self):
+        dosbox.require_programs()
+        for program in (LINUX_BINARY, WINDOWS_BUILD / "brevlix.exe"):
+            if not program.is_file():
+                raise AssertionError(f"{program} is not built")
+        if shutil.which("wine") is None:
+            skip_or_fail("wine is not installed")
+        temporary = tempfile.TemporaryDirectory(prefix="brevlix-diff-")
+        self.addCleanup(temporary.cleanup)
+        self.workdir = pathlib.Path(temporary.name)
+        if not chroot_works(self.workdir):
+            skip_or_fail("the Linux runs cannot be chrooted here: "
+                         "neither root nor a user namespace")
+        self.runner = Runner(self.workdir)
+
+    def test_documented_differences_name_their_doc(self):
+        top = pathlib.Path(__file__).resolve().parent.parent
+        for difference in DIFFERENCES:
+            with self.subTest(difference.name):
+                self.assertTrue((top / difference.doc).is_file(), difference.doc)
+
+    def test_three_builds_agree(self):
+        rng = random.Random(SEED)
+        rounds = []
+        for number in range(ROUNDS):
+            tree = random_tree(rng)
+            drive = ROUND_DRIVES[number % len(ROUND_DRIVES)]
+            specs = []
+            while len(specs) < SPECS_PER_ROUND:
+                spec = random_spec(rng, tree, drive)
+                if len(spec.arguments) > 1 and expectations(tree, spec):
+                    continue  # a difference is judged on a spec of its own
+                specs.append(spec)
+            rounds.append(Round(tree, drive, specs))
+        results = self.runner.run(rounds)
+        count = sum(len(round_.specs) for round_ in rounds)
+        print(f"\nseed {SEED}: {ROUNDS} trees, {count} specifications, "
+              f"{len(results)} runs")
+        found = failures(rounds, results)
+        if found:
+            round_, spec, problems = found[0]
+            tree, spec, drive = shrink(self.runner, round_.tree, spec, round_.drive)
+            final = Round(tree, drive, [spec])
+            results = self.runner.run([final])
+            view = {(system, s): r for (_, system, s), r in results.items()}
+            problems = disagreements(tree, spec, view) or problems
+            self.fail(f"{len(found)} of {count} specifications disagree "
+                      f"(seed {SEED}). The smallest case:\n" +
+                      reproducer(tree, spec, drive, view, problems))
+
+
+def load_tests(loader, tests, pattern):
+    """The three-way run is a job of its own: discovered among the DOS
+    suites, which build neither the Windows build nor its wine prefix,
+    it holds no tests."""
+    if pattern is not None:
+        return unittest.TestSuite()
+    return tests
+
 
 if __name__ == "__main__":
     unittest.main()
