@@ -36,6 +36,7 @@ BREVLIX_DOS_BUILD (build-dos). This suite is the job of .ci/differential:
 run as part of the discovery of the DOS suites (.ci/dos) it holds no tests.
 """
 import concurrent.futures
+import itertools
 import os
 import pathlib
 import random
@@ -807,7 +808,8 @@ class Runner:
 
     def __init__(self, workdir):
         self.workdir = workdir
-        self.count = 0
+        # Directory numbers, taken from several threads at once.
+        self.numbers = itertools.count(1)
         self.prefix = (WINDOWS_BUILD / "wineprefix").resolve()
         self.exe = (WINDOWS_BUILD / "brevlix.exe").resolve()
         self.linux_files = linux_files()
@@ -818,8 +820,7 @@ class Runner:
         for start in range(0, len(rounds), len(ROUND_DRIVES)):
             wave = rounds[start:start + len(ROUND_DRIVES)]
             for index, round_ in enumerate(wave, start):
-                self.count += 1
-                round_.root = self.workdir / f"T{self.count}"
+                round_.root = self.workdir / f"T{next(self.numbers)}"
                 round_.tree.write(round_.root)
             groups = [list(enumerate(wave, start))[i::STARTS_PER_WAVE]
                       for i in range(STARTS_PER_WAVE)]
@@ -837,8 +838,7 @@ class Runner:
 
     # DOSBox: one start for a group of rounds, each on its own drive.
     def run_dos(self, group):
-        self.count += 1
-        box = DosBox(self.workdir / f"D{self.count}")
+        box = DosBox(self.workdir / f"D{next(self.numbers)}")
         box.workdir.mkdir()
         runs, keys = [], []
         for index, round_ in group:
@@ -871,8 +871,7 @@ class Runner:
         results.symlink_to(self.workdir)
 
     def run_windows(self, group):
-        self.count += 1
-        name = f"W{self.count}"
+        name = f"W{next(self.numbers)}"
         out = self.workdir / name
         out.mkdir()
         shutil.copy(self.exe, out / "BREVLIX.EXE")
@@ -920,8 +919,7 @@ class Runner:
     def run_linux(self, rounds):
         jobs = []
         for index, round_ in rounds:
-            self.count += 1
-            root = self.workdir / f"L{self.count}"
+            root = self.workdir / f"L{next(self.numbers)}"
             shutil.copytree(round_.root, root, symlinks=True)
             tools = root / LINUX_TOOLS
             tools.mkdir()
@@ -1058,10 +1056,14 @@ def shrink(runner, tree, spec, drive, steps=25):
     """The smallest tree and spec, one step at a time, that still
     disagree."""
     for _ in range(steps):
-        rounds = [Round(tree, drive, smaller_specs(spec))]
-        for i, smaller in enumerate(smaller_trees(tree), 1):
+        # Each round of a start has a letter of its own.
+        cases = [(tree, smaller_specs(spec))]
+        cases += [(smaller, [spec]) for smaller in smaller_trees(tree)]
+        rounds = []
+        for i, (candidate, specs) in enumerate(cases):
             letter = ROUND_DRIVES[i % len(ROUND_DRIVES)]
-            rounds.append(Round(smaller, letter, [respell(spec, drive, letter)]))
+            rounds.append(Round(candidate, letter,
+                                [respell(s, drive, letter) for s in specs]))
         found = failures(rounds, runner.run(rounds))
         if not found:
             break
@@ -1118,6 +1120,10 @@ class DifferentialTest(unittest.TestCase):
                          "neither root nor a user namespace")
         self.runner = Runner(self.workdir)
 
+    def results_of(self, tree, spec, drive):
+        results = self.runner.run([Round(tree, drive, [spec])])
+        return {(system, s): r for (_, system, s), r in results.items()}
+
     def test_documented_differences_name_their_doc(self):
         top = pathlib.Path(__file__).resolve().parent.parent
         for difference in DIFFERENCES:
@@ -1145,9 +1151,11 @@ class DifferentialTest(unittest.TestCase):
         if found:
             round_, spec, problems = found[0]
             tree, spec, drive = shrink(self.runner, round_.tree, spec, round_.drive)
-            final = Round(tree, drive, [spec])
-            results = self.runner.run([final])
-            view = {(system, s): r for (_, system, s), r in results.items()}
+            view = self.results_of(tree, spec, drive)
+            if not disagreements(tree, spec, view):
+                # Not shown again: the case as first found.
+                tree, spec, drive = round_.tree, found[0][1], round_.drive
+                view = self.results_of(tree, spec, drive)
             problems = disagreements(tree, spec, view) or problems
             self.fail(f"{len(found)} of {count} specifications disagree "
                       f"(seed {SEED}). The smallest case:\n" +
