@@ -125,6 +125,17 @@ void checkRoundTrip(const PathLimits& limits, const Parts& parts) {
   FUZZ_CHECK((again.flags & kExtension) == (parts.flags & kExtension));
 }
 
+// At DOS's figures every split joins into a path buffer, as the search
+// pattern, ".ng" supplied, and as a file path with the longest found name:
+// the DOS build skips no specification.
+void checkDosJoinsFit(const Parts& parts) {
+  const char* ext = parts.flags & kExtension ? parts.ext.c_str() : ".ng";
+  FUZZ_CHECK(joined(parts.drive.c_str(), parts.dir.c_str(), parts.name.c_str(),
+                    ext).size() < kDosLimits.path);
+  FUZZ_CHECK(joined(parts.drive.c_str(), parts.dir.c_str(), "ABCDEFGH.NGX",
+                    nullptr).size() < kDosLimits.path);
+}
+
 // A join into a buffer of `offset` bytes more than the joined path's length
 // writes the whole path and its zero, or nothing but an empty string, and
 // never past the buffer.
@@ -168,6 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(some.name == (absent & 4 ? "" : parts.name));
   FUZZ_CHECK(some.ext == (absent & 8 ? "" : parts.ext));
 
+  if (&limits == &kDosLimits)
+    checkDosJoinsFit(parts);
   checkRoundTrip(limits, parts);
   checkJoin(parts, absent, joinOffset);
   return 0;
