@@ -156,7 +156,9 @@ class Result:
 @dataclass
 class DosBox:
     """One start of DOSBox. C: is a fresh directory holding the programs;
-    tests add their fixtures under `c_drive` and mount more drives."""
+    tests add their fixtures under `c_drive` and mount more drives. What
+    DOSBox mounts lies under `workdir`, which a run as root gives to
+    UNPRIVILEGED_USER."""
     workdir: pathlib.Path
     mounts: list = field(default_factory=list)
 

@@ -108,7 +108,8 @@ void checkSplit(const std::string& path, const PathLimits& limits,
 
 // Splitting the join of the parts gives the same parts, where the join
 // fits. A directory without a final separator (".", "..", or one that was
-// cut) gets a '\' from the join, which the split keeps as far as it fits.
+// cut) gets a '\' from the join, which the split keeps as far as it fits
+// its buffer and the characters that count.
 void checkRoundTrip(const PathLimits& limits, const Parts& parts) {
   std::unique_ptr<char[]> path = block(limits.path);
   if (!fnmerge(path.get(), limits.path, parts.drive.c_str(),
@@ -117,7 +118,8 @@ void checkRoundTrip(const PathLimits& limits, const Parts& parts) {
   Parts again = split(path.get(), limits);
   std::string dir = parts.dir;
   if (!dir.empty() && !isSeparator(dir.back()))
-    dir = (dir + '\\').substr(0, limits.dir - 1);
+    dir = (dir + '\\').substr(
+        0, std::min(limits.dir - 1, limits.counted - parts.drive.size()));
   FUZZ_CHECK(again.drive == parts.drive);
   FUZZ_CHECK(again.dir == dir);
   FUZZ_CHECK(again.name == parts.name);
