@@ -1,5 +1,6 @@
 // The DOS services the programs use (INT 21h), one function each, and what
-// DOS gives a program at its start. Nothing else calls INT 21h.
+// DOS gives a program at its start. Nothing else calls INT 21h but start.S,
+// for the message it gives before it has seen a CPU that runs this code.
 #ifndef BREVLIX_DOS_DOS_H_
 #define BREVLIX_DOS_DOS_H_
 
