@@ -61,13 +61,11 @@ IN_CI = bool(os.environ.get("CI"))
 # Cases where today's builds disagree and a mend is on its way. Their
 # generators are held back until it lands (BREVLIX_DIFF_AWAITED=1 runs
 # them anyway); the test then expects agreement, as for every other case.
-#  long-directory: BREVLIX.COM cuts a directory of more than 65
-#    characters, where DOS searches it whole;
 #  star-dot: a '.' after a '*' in the name part (*.NG., *.*.*) finds
 #    files on Linux and Windows, nothing on DOS;
 #  title-line-feed: a line feed in a title comes out as CR LF from DOS and
 #    Windows.
-AWAITED = {"long-directory", "star-dot", "title-line-feed"}
+AWAITED = {"star-dot", "title-line-feed"}
 if os.environ.get("BREVLIX_DIFF_AWAITED") == "1":
     AWAITED = set()
 
@@ -79,13 +77,10 @@ UNMAPPED_DRIVE = "B"
 # The DOS runner's own words come before the tool's command tail, and
 # COMMAND.COM takes 126 characters of it.
 DOS_TAIL_ROOM = 84
-# DOS counts 80 characters of a path, and its pattern and file paths are
-# 80 bytes with their terminating zero.
+# DOS counts 80 characters of a path; DOSBox takes 79 of a path after
+# its drive.
 DOS_COUNTED = 80
-DOS_PATH_BYTES = 80
-# A directory longer than this is cut by BREVLIX.COM until the mend of
-# "long-directory".
-DOS_SHORT_DIRECTORY = 65
+DOSBOX_PATH = 79
 
 # The list's lines begin with a found name, and every name here begins
 # with a capital letter; a piece of a title after a line feed never does
@@ -368,9 +363,6 @@ def awaited(spec):
     for argument in spec.arguments:
         if "star-dot" in AWAITED and dot_after_star(argument):
             return True
-        if "long-directory" in AWAITED and \
-                len(dos_split(argument)[1]) > DOS_SHORT_DIRECTORY:
-            return True
     return False
 
 
@@ -558,23 +550,22 @@ def spaces_inside(tree, argument):
     return " " in argument.lstrip(" ")
 
 
-def dos_pattern_bytes(argument):
-    """The length of the pattern BREVLIX.COM joins, its zero included."""
-    text = argument.lstrip(" ")[:DOS_COUNTED]
-    drive, directory, name, ext = dos_split(text)
-    length = len(drive) + len(directory) + len(name[:8]) + len(ext[:4] or ".ng") + 1
+def dos_pattern_length(argument):
+    """The characters after the drive of the pattern BREVLIX.COM joins."""
+    _, directory, name, ext = dos_split(argument.lstrip(" ")[:DOS_COUNTED])
+    length = len(directory) + len(name[:8]) + len(ext[:4] or ".ng")
     if directory and directory[-1] not in "\\/":
         length += 1
     return length
 
 
-def dos_path_may_not_fit(tree, argument):
-    drive, directory, _, _ = dos_split(argument.lstrip(" ")[:DOS_COUNTED])
-    return len(drive) + len(directory) + len("ABCDEFGH.NGX") + 1 > DOS_PATH_BYTES
+def dosbox_path_may_be_long(tree, argument):
+    _, directory, _, _ = dos_split(argument.lstrip(" ")[:DOS_COUNTED])
+    return len(directory) + len("ABCDEFGH.NGX") + 1 > DOSBOX_PATH
 
 
-def dos_80_bytes(tree, spec, argument):
-    if dos_pattern_bytes(argument) > DOS_PATH_BYTES:
+def dosbox_long_paths(tree, spec, argument):
+    if dos_pattern_length(argument) > DOSBOX_PATH:
         return {"dos": Expected("dos", NOTHING)}
     return {"dos": Expected("windows", None, without_long_paths(argument))}
 
@@ -605,9 +596,10 @@ def replace_argument(spec, argument, new):
 
 
 def without_long_paths(argument):
-    """DOS passes over a found file whose path does not fit its 80 bytes."""
-    drive, directory, _, _ = dos_split(argument)
-    room = DOS_PATH_BYTES - 1 - len(drive) - len(directory)
+    """DOSBox opens no file whose path is too long, and so BREVLIX.COM
+    passes over it."""
+    _, directory, _, _ = dos_split(argument.lstrip(" ")[:DOS_COUNTED])
+    room = DOSBOX_PATH - len(directory)
 
     def change(result):
         lines = [line for line in result.lines if len(found_name(line)) <= room]
@@ -650,11 +642,11 @@ DIFFERENCES = [
         lambda tree, spec, a: {"windows": Expected("windows", replace_argument(
             spec, a, without_trailing_dots(a)))}),
     Difference(
-        "dos-80-byte-paths",
+        "dosbox-79-characters",
         "docs/dos.md",
-        "How it behaves on DOS, 2: a pattern or file path that "
-        "would not fit its 80 bytes is skipped, never cut",
-        dos_path_may_not_fit, dos_80_bytes),
+        "How it behaves on DOS, 2: DOSBox takes at most 79 characters "
+        "after the drive, and finds nothing for more",
+        dosbox_path_may_be_long, dosbox_long_paths),
     Difference(
         "dos-drops-spaces",
         "docs/dos.md",
@@ -796,13 +788,6 @@ class Round:
         return list(seen)
 
 
-def skip_or_fail(reason):
-    """A tool that cannot start: a skip here, a failure in CI."""
-    if IN_CI:
-        raise AssertionError(reason)
-    raise unittest.SkipTest(reason)
-
-
 class Runner:
     """Runs rounds on the three systems, many at a time."""
 
@@ -847,10 +832,7 @@ class Runner:
                 runs.append(Run(f"{round_.drive}:\\" + round_.tree.cwd.replace("/", "\\"),
                                 spec.dos_tail()))
                 keys.append((index, "dos", spec))
-        try:
-            done = box.run(runs)
-        except unittest.SkipTest as skip:
-            skip_or_fail(str(skip))
+        done = box.run(runs)
         shutil.rmtree(box.workdir)
         return {key: parse(result.out, result.err, result.status, b"\r\n")
                 for key, result in zip(keys, done)}
@@ -859,7 +841,7 @@ class Runner:
     def map_wine_drives(self, wave):
         devices = self.prefix / "dosdevices"
         if not devices.is_dir():
-            skip_or_fail(f"no wine prefix in {self.prefix}: see docs/windows.md")
+            dosbox.cannot_run(f"no wine prefix in {self.prefix}: see docs/windows.md")
         for round_ in wave:
             link = devices / f"{round_.drive.lower()}:"
             if link.is_symlink():
@@ -871,22 +853,31 @@ class Runner:
         results.symlink_to(self.workdir)
 
     def run_windows(self, group):
+        jobs = [((index, "windows", spec), round_)
+                for index, round_ in group for spec in round_.runs()]
+        results = self.run_batch(jobs)
+        # Under load, wine's cmd.exe now and then fails to start a program
+        # (status 9009, "Can't recognize ..."); such runs go again once.
+        again = [(key, round_) for key, round_ in jobs
+                 if results[key].status == CMD_CANNOT_START]
+        if again:
+            results.update(self.run_batch(again))
+        return results
+
+    def run_batch(self, jobs):
+        """Runs `jobs`, (key, round) pairs, in one cmd.exe batch."""
         name = f"W{next(self.numbers)}"
         out = self.workdir / name
         out.mkdir()
         shutil.copy(self.exe, out / "BREVLIX.EXE")
         batch = ["@echo off", rf"echo started > R:\{name}\STARTED"]
-        keys = []
-        for index, round_ in group:
-            for spec in round_.runs():
-                number = len(keys)
-                keys.append((index, "windows", spec))
-                file = rf"R:\{name}\{number}"
-                batch += [f"{round_.drive}:",
-                          "cd \\" + round_.tree.cwd.replace("/", "\\"),
-                          rf"R:\{name}\BREVLIX.EXE {spec.windows_command_line()}"
-                          rf" > {file}.O 2> {file}.E",
-                          rf"echo %ERRORLEVEL% > {file}.S"]
+        for number, ((_, _, spec), round_) in enumerate(jobs):
+            file = rf"R:\{name}\{number}"
+            batch += [f"{round_.drive}:",
+                      "cd \\" + round_.tree.cwd.replace("/", "\\"),
+                      rf"R:\{name}\BREVLIX.EXE {spec.windows_command_line()}"
+                      rf" > {file}.O 2> {file}.E",
+                      rf"echo %ERRORLEVEL% > {file}.S"]
         batch.append(rf"echo ended > R:\{name}\ENDED")
         (out / "RUN.BAT").write_bytes("\r\n".join(batch + [""]).encode("latin-1"))
         environment = dict(os.environ, WINEPREFIX=str(self.prefix),
@@ -900,8 +891,8 @@ class Runner:
         except (OSError, subprocess.TimeoutExpired) as error:
             said = str(error).encode()
         if not (out / "STARTED").exists():
-            skip_or_fail("wine cannot run the batch here; it said:\n" +
-                         said.decode(errors="replace")[-2000:])
+            dosbox.cannot_run("wine cannot run the batch here; it said:\n" +
+                              said.decode(errors="replace")[-2000:])
         if not (out / "ENDED").exists():
             raise AssertionError("wine stopped before the end of the batch:\n" +
                                  said.decode(errors="replace")[-2000:])
@@ -911,7 +902,7 @@ class Runner:
             return path.read_bytes() if path.exists() else b""
         results = {key: parse(read(n, "O"), read(n, "E"), read(n, "S").decode(),
                               b"\r\n")
-                   for n, key in enumerate(keys)}
+                   for n, (key, _) in enumerate(jobs)}
         shutil.rmtree(out)
         return results
 
@@ -944,6 +935,9 @@ class Runner:
                               check=False)
         return parse(done.stdout, done.stderr, done.returncode, b"\n")
 
+
+# cmd.exe's status for a program it could not start.
+CMD_CANNOT_START = "9009"
 
 # The Linux build and what it loads, in a hidden directory of the chroot
 # (brevlix passes over names that begin with '.').
@@ -1111,12 +1105,15 @@ class DifferentialTest(unittest.TestCase):
             if not program.is_file():
                 raise AssertionError(f"{program} is not built")
         if shutil.which("wine") is None:
-            skip_or_fail("wine is not installed")
+            dosbox.cannot_run("wine is not installed")
         temporary = tempfile.TemporaryDirectory(prefix="brevlix-diff-")
         self.addCleanup(temporary.cleanup)
         self.workdir = pathlib.Path(temporary.name)
+        # DOSBox, run as another user when the test runs as root, reads
+        # the trees.
+        self.workdir.chmod(0o755)
         if not chroot_works(self.workdir):
-            skip_or_fail("the Linux runs cannot be chrooted here: "
+            dosbox.cannot_run("the Linux runs cannot be chrooted here: "
                          "neither root nor a user namespace")
         self.runner = Runner(self.workdir)
 
