@@ -445,7 +445,7 @@ def parse(out, err, status, line_end):
     lines = []
     text = out[:-len(line_end)] if out.endswith(line_end) else out
     for piece in text.split(line_end) if text else []:
-        if lines and piece[:1].decode("latin-1") not in NAME_START:
+        if lines and not (piece and chr(piece[0]) in NAME_START):
             lines[-1] += line_end + piece
         else:
             lines.append(piece)
