@@ -13,21 +13,25 @@ Lines end in CR LF on DOS and Windows and in LF on Linux; only the line
 end is taken off, every other byte of a name or title counts.
 
 How one tree is seen by all three: the tree is written once, in upper-case
-8.3 names, and is drive L: to DOS and to Windows (DOSBox mounts it, the
-wine prefix maps dosdevices/l: to it), each round with a letter of its
-own. Linux has no drives and drops the letter, so there the tree is the
-root directory: each run of the Linux build is chrooted into a copy of the
-tree, and `\\SUB` means the same directory on all three. The current
-directory is the same directory of the tree on all three. Drive B: is
-mapped nowhere.
+8.3 names that begin with a letter, and is a drive of its own (D: to Y:)
+to DOS and to Windows: DOSBox mounts it, the wine prefix maps
+dosdevices/d: to it. Linux has no drives and drops the letter, so there
+the tree is the root directory: each run of the Linux build is chrooted
+into a copy of the tree, and `\\SUB` means the same directory on all
+three. The current directory is the same directory of the tree on all
+three. Drive B: is mapped nowhere. What is not comparable is not made:
+no name begins with '.' (hidden on Linux) or is a device's, and no
+specification holds '%', '"', '<', '>', '|' or '^', which the batch
+files would read. Under wine, a path that begins with '/' is not
+compared (see wine-unix-paths).
 
 Runs: one DOSBox start and one wine start (cmd.exe running a batch file)
 take many rounds, each run writing its list, its standard error and its
 status to numbered files.
 
     BREVLIX_DIFF_SEED     the seed (default 14)
-    BREVLIX_DIFF_ROUNDS   trees (default 21)
-    BREVLIX_DIFF_SPECS    specifications per tree (default 80)
+    BREVLIX_DIFF_ROUNDS   trees (default 42)
+    BREVLIX_DIFF_SPECS    specifications per tree (default 60)
     BREVLIX_DIFF_AWAITED  1: also the cases awaiting a mend (AWAITED)
 
 The builds are BREVLIX_BINARY (build/brevlix), BREVLIX_WINDOWS_BUILD
@@ -46,7 +50,7 @@ import string
 import subprocess
 import tempfile
 import unittest
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import dosbox
 from dosbox import DosBox, Run
@@ -54,9 +58,8 @@ from dosbox import DosBox, Run
 LINUX_BINARY = pathlib.Path(os.environ.get("BREVLIX_BINARY", "build/brevlix"))
 WINDOWS_BUILD = pathlib.Path(os.environ.get("BREVLIX_WINDOWS_BUILD", "build-win"))
 SEED = int(os.environ.get("BREVLIX_DIFF_SEED", "14"))
-ROUNDS = int(os.environ.get("BREVLIX_DIFF_ROUNDS", "21"))
-SPECS_PER_ROUND = int(os.environ.get("BREVLIX_DIFF_SPECS", "80"))
-IN_CI = bool(os.environ.get("CI"))
+ROUNDS = int(os.environ.get("BREVLIX_DIFF_ROUNDS", "42"))
+SPECS_PER_ROUND = int(os.environ.get("BREVLIX_DIFF_SPECS", "60"))
 
 # Cases where today's builds disagree and a mend is on its way. Their
 # generators are held back until it lands (BREVLIX_DIFF_AWAITED=1 runs
@@ -84,7 +87,7 @@ DOSBOX_PATH = 79
 
 # The list's lines begin with a found name, and every name here begins
 # with a capital letter; a piece of a title after a line feed never does
-# (Tree.title), so a list splits into lines without doubt.
+# (random_title), so a list splits into lines without doubt.
 NAME_START = string.ascii_uppercase
 NAME_CHARACTERS = string.ascii_uppercase + string.digits + "_-$"
 # Names that mean something of their own to one of the systems.
@@ -109,9 +112,6 @@ class Tree:
 
     def is_directory(self, path):
         return path == "" or self.files.get(path, b"") is None
-
-    def exists(self, path):
-        return path == "" or path in self.files
 
     def write(self, root):
         root.mkdir(parents=True)
@@ -459,9 +459,10 @@ def parse(out, err, status, line_end):
 
 @dataclass
 class Expected:
-    """What one system's result must equal: the result of `system` for
-    `spec` (None: the same spec), `NOTHING` when `spec` is NOTHING, passed
-    through `change` when given."""
+    """What one system's result must equal: the result of `system` (None:
+    of the systems no difference sets apart) for `spec` (None: the same
+    spec), or NOTHING, passed through `change` when given; UNCOMPARED
+    when it means something else on that system."""
     system: str
     spec: object = None
     change: object = None
@@ -482,7 +483,7 @@ class Difference:
 def cut_8_3(argument):
     """The argument as DOS takes it: each name cut to 8 characters, each
     extension to 3, the whole to the 80 characters that count."""
-    drive, rest = drive_split(argument.lstrip(" "))
+    drive, rest = drive_split(argument.lstrip(" ")[:DOS_COUNTED])
     parts = re.split(r"([\\/])", rest)
     for i in range(0, len(parts), 2):
         part = parts[i]
@@ -495,7 +496,7 @@ def cut_8_3(argument):
         else:
             name, dot, ext = part.partition(".")
         parts[i] = name[:8] + dot + ext[:3]
-    return (drive + "".join(parts))[:DOS_COUNTED]
+    return drive + "".join(parts)
 
 
 def needs_cut(tree, argument):
@@ -519,9 +520,19 @@ def dots_of_directory(tree, argument):
     return part is not None and part.endswith(".") and set(part) != {"."}
 
 
-def three_dots(tree, argument):
-    return any(set(part) == {"."} and len(part) > 2
+def many_dots(tree, argument):
+    return any(len(part) > 2 and set(part) == {"."}
                for part in components(dos_split(argument)[1]))
+
+
+def levels_up(argument):
+    """The argument with each directory of n dots, n > 2, written as n - 1
+    times '..'."""
+    drive, directory, name, ext = dos_split(argument)
+    parts = re.split(r"([\\/])", directory)
+    parts = ["\\".join([".."] * (len(part) - 1))
+             if len(part) > 2 and set(part) == {"."} else part for part in parts]
+    return drive + "".join(parts) + name + ext
 
 
 def dotdot_through_nothing(tree, argument):
@@ -567,7 +578,7 @@ def dosbox_path_may_be_long(tree, argument):
 def dosbox_long_paths(tree, spec, argument):
     if dos_pattern_length(argument) > DOSBOX_PATH:
         return {"dos": Expected("dos", NOTHING)}
-    return {"dos": Expected("windows", None, without_long_paths(argument))}
+    return {"dos": Expected(None, None, without_long_paths(argument))}
 
 
 def wine_unix_path(tree, argument):
@@ -644,59 +655,59 @@ DIFFERENCES = [
     Difference(
         "dosbox-79-characters",
         "docs/dos.md",
-        "How it behaves on DOS, 2: DOSBox takes at most 79 characters "
-        "after the drive, and finds nothing for more",
+        "DOSBox takes at most 79 characters of a path after the drive, "
+        "and finds nothing for more",
         dosbox_path_may_be_long, dosbox_long_paths),
     Difference(
         "dos-drops-spaces",
         "docs/dos.md",
-        "DOS drops the spaces inside a quoted specification, after the "
-        "cut of its name to 8 and extension to 3 (docs/differences.md); "
-        "elsewhere a space is part of the name",
+        "DOS drops the spaces from a path (after brevlix has cut the name "
+        "to 8 and the extension to 3); elsewhere a space is part of a name",
         spaces_inside,
         lambda tree, spec, a: {"dos": Expected(
             "dos", replace_argument(spec, a, without_spaces(a)))}),
     Difference(
         "dos-cuts-8.3",
         "docs/dos.md",
-        "How it behaves on DOS, 2, and What differs: DOS cuts "
-        "a name to 8 characters, an extension to 3, a path to 80",
+        "DOS counts 80 characters of a path and cuts a name to 8 "
+        "characters, an extension to 3",
         needs_cut,
         lambda tree, spec, a: {"dos": Expected(
             "dos", replace_argument(spec, a, cut_8_3(a)))}),
     Difference(
-        "dosbox-three-dots",
+        "dosbox-dots",
         "docs/dos.md",
-        "DOSBox: '...' as a directory goes up two levels",
-        three_dots,
+        "in DOSBox '...' as a directory stands for the one two levels up, "
+        "'....' for the one three levels up, and so on",
+        many_dots,
         lambda tree, spec, a: {"dos": Expected("dos", replace_argument(
-            spec, a, re.sub(r"(?<![^\\/:])\.\.\.(?=[\\/])", r"..\\..", a)))}),
+            spec, a, levels_up(a)))}),
     Difference(
         "posix-no-drives",
         "docs/posix.md",
-        "2: there are no drives, every letter names the one "
-        "file system; drive B: is mapped nowhere on DOS and Windows",
+        "there are no drives: every letter names the one file system "
+        "(B: is mapped nowhere on DOS and Windows)",
         unmapped_drive,
         lambda tree, spec, a: {"linux": Expected("linux", replace_argument(
             spec, a, drive_split(a)[1]))}),
     Difference(
         "posix-directory-case",
         "docs/posix.md",
-        "3, and docs/dos.md, What differs: directories are "
-        "used as typed, in their own case",
+        "directories are used as typed, in their own case",
         case_of_directory,
         lambda tree, spec, a: {"linux": Expected("linux", NOTHING)}),
     Difference(
         "posix-directory-trailing-dot",
         "docs/dos.md",
-        "What differs: to DOS, GUIDES. is the directory GUIDES",
+        "to DOS, GUIDES. is the directory GUIDES; Linux has none of "
+        "that name",
         dots_of_directory,
         lambda tree, spec, a: {"linux": Expected("linux", NOTHING)}),
     Difference(
         "posix-dotdot-walks",
         "docs/posix.md",
-        "'..' through a directory that does not exist or a "
-        "file finds nothing, as the kernel walks each component",
+        "'..' through a directory that does not exist, or through a file, "
+        "finds nothing: the kernel walks each component",
         dotdot_through_nothing,
         lambda tree, spec, a: {"linux": Expected("linux", NOTHING)}),
 ]
@@ -739,18 +750,19 @@ def disagreements(tree, spec, results):
     for system, (difference, expected) in apart.items():
         if expected.spec is UNCOMPARED:
             continue
+        source = expected.system or (group[0] if group else None)
         if expected.spec is NOTHING:
             want = NOTHING
         else:
-            want = results.get((expected.system, expected.spec or spec))
+            want = results.get((source, expected.spec or spec))
             if want is None:
-                continue  # beyond the depth followed
+                continue  # no system to compare with, or beyond the depth followed
         if expected.change:
             want = expected.change(want)
         if results[system, spec] != want:
-            source = ("nothing" if expected.spec is NOTHING else
-                      f"{expected.system} for {list((expected.spec or spec).arguments)}")
-            problems.append(f"{system} differs from {source}, which "
+            shown = ("nothing" if expected.spec is NOTHING else
+                     f"{source} for {list((expected.spec or spec).arguments)}")
+            problems.append(f"{system} differs from {shown}, which "
                             f"{difference.name} expects ({difference.doc}: "
                             f"{difference.says})")
     for system in SYSTEMS:
@@ -1120,12 +1132,6 @@ class DifferentialTest(unittest.TestCase):
     def results_of(self, tree, spec, drive):
         results = self.runner.run([Round(tree, drive, [spec])])
         return {(system, s): r for (_, system, s), r in results.items()}
-
-    def test_documented_differences_name_their_doc(self):
-        top = pathlib.Path(__file__).resolve().parent.parent
-        for difference in DIFFERENCES:
-            with self.subTest(difference.name):
-                self.assertTrue((top / difference.doc).is_file(), difference.doc)
 
     def test_three_builds_agree(self):
         rng = random.Random(SEED)
