@@ -713,6 +713,12 @@ DIFFERENCES = [
 ]
 
 
+def judged(tree, spec):
+    """Whether the test judges `spec`: a difference is judged on a spec of
+    one argument, as what a system gives instead is the whole list."""
+    return len(spec.arguments) < 2 or not expectations(tree, spec)
+
+
 def expectations(tree, spec):
     """The systems that a documented difference sets apart for `spec`:
     {system: (difference, Expected)}. The first difference that applies
@@ -997,12 +1003,16 @@ def failures(rounds, results):
 
 
 def smaller_specs(spec):
-    """Specs a step smaller than `spec`: an argument fewer, a character
-    fewer, a separator or a case simpler."""
+    """Specs a step smaller than `spec`: an argument fewer, a directory
+    fewer, a character fewer, a separator or a case simpler."""
     arguments = spec.arguments
     candidates = [arguments[:i] + arguments[i + 1:] for i in range(len(arguments))
                   if len(arguments) > 1]
     for i, argument in enumerate(arguments):
+        parts = re.split(r"(?<=[\\/])", argument)
+        for at in range(len(parts) - 1):
+            candidates.append(arguments[:i] + ("".join(parts[:at] + parts[at + 1:]),)
+                              + arguments[i + 1:])
         for at in range(len(argument)):
             candidates.append(arguments[:i] + (argument[:at] + argument[at + 1:],)
                               + arguments[i + 1:])
@@ -1063,8 +1073,9 @@ def shrink(runner, tree, spec, drive, steps=25):
     disagree."""
     for _ in range(steps):
         # Each round of a start has a letter of its own.
-        cases = [(tree, smaller_specs(spec))]
-        cases += [(smaller, [spec]) for smaller in smaller_trees(tree)]
+        cases = [(tree, [s for s in smaller_specs(spec) if judged(tree, s)])]
+        cases += [(smaller, [spec]) for smaller in smaller_trees(tree)
+                  if judged(smaller, spec)]
         rounds = []
         for i, (candidate, specs) in enumerate(cases):
             letter = ROUND_DRIVES[i % len(ROUND_DRIVES)]
@@ -1142,9 +1153,8 @@ class DifferentialTest(unittest.TestCase):
             specs = []
             while len(specs) < SPECS_PER_ROUND:
                 spec = random_spec(rng, tree, drive)
-                if len(spec.arguments) > 1 and expectations(tree, spec):
-                    continue  # a difference is judged on a spec of its own
-                specs.append(spec)
+                if judged(tree, spec):
+                    specs.append(spec)
             rounds.append(Round(tree, drive, specs))
         results = self.runner.run(rounds)
         count = sum(len(round_.specs) for round_ in rounds)
