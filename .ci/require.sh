@@ -26,3 +26,15 @@ require() {
   apt-get update
   apt-get install -y "${missing[@]}"
 }
+
+# unavailable REASON: a tool that a check needs does not run here. In CI
+# (CI set, as .ci/run sets it) that fails the check, so that a green run
+# means every check ran; elsewhere the check is skipped with REASON and
+# the caller goes on past it.
+unavailable() {
+  if [[ -n ${CI:-} ]]; then
+    echo "FAIL: $1; in CI every check must run" >&2
+    exit 1
+  fi
+  echo "== skipped: $1"
+}
