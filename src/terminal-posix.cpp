@@ -35,8 +35,13 @@ bool namesUtf8(const char* locale) {
     return false;
   ++codeset;
   const size_t length = strcspn(codeset, "@");
-  return (length == strlen("UTF-8") && strncasecmp(codeset, "UTF-8", length) == 0) ||
-         (length == strlen("UTF8") && strncasecmp(codeset, "UTF8", length) == 0);
+  static const char* const kSpellings[] = {"UTF-8", "UTF8"};
+  for (const char* spelling : kSpellings) {
+    if (length == strlen(spelling) &&
+        strncasecmp(codeset, spelling, length) == 0)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
