@@ -13,15 +13,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(ARCHIVE_EXTRACT INPUT ${package} DESTINATION ${tree})
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)
   list(SORT files)
-  # Each file with the time SOURCE_DATE_EPOCH gives, when it is set, so
-  # that every build of the same sources gives the same bytes.
-  set(times)
-  if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(times --mtime=@$ENV{SOURCE_DATE_EPOCH})
-  endif()
   execute_process(
-    COMMAND tar --owner=0 --group=0 --numeric-owner --no-recursion --format=gnu
-            ${times} -cf - ${files}
+    COMMAND tar --owner=0 --group=0 --numeric-owner --no-recursion -cf - ${files}
     COMMAND gzip -9 -n
     WORKING_DIRECTORY ${tree}
     OUTPUT_FILE ${package}
