@@ -653,12 +653,6 @@ DIFFERENCES = [
         lambda tree, spec, a: {"windows": Expected("windows", replace_argument(
             spec, a, without_trailing_dots(a)))}),
     Difference(
-        "dosbox-79-characters",
-        "docs/dos.md",
-        "DOSBox takes at most 79 characters of a path after the drive, "
-        "and finds nothing for more",
-        dosbox_path_may_be_long, dosbox_long_paths),
-    Difference(
         "dos-drops-spaces",
         "docs/dos.md",
         "DOS drops the spaces from a path (after brevlix has cut the name "
@@ -682,6 +676,12 @@ DIFFERENCES = [
         many_dots,
         lambda tree, spec, a: {"dos": Expected("dos", replace_argument(
             spec, a, levels_up(a)))}),
+    Difference(
+        "dosbox-79-characters",
+        "docs/dos.md",
+        "DOSBox takes at most 79 characters of a path after the drive, "
+        "and finds nothing for more",
+        dosbox_path_may_be_long, dosbox_long_paths),
     Difference(
         "posix-no-drives",
         "docs/posix.md",
@@ -722,7 +722,8 @@ def judged(tree, spec):
 def expectations(tree, spec):
     """The systems that a documented difference sets apart for `spec`:
     {system: (difference, Expected)}. The first difference that applies
-    to a system decides for it."""
+    to a system decides for it: DOS's own reading of a path (spaces,
+    cuts, dots) comes before what DOSBox makes of the path read."""
     apart = {}
     for argument in spec.arguments:
         for difference in DIFFERENCES:
