@@ -578,7 +578,16 @@ def dosbox_path_may_be_long(tree, argument):
 def dosbox_long_paths(tree, spec, argument):
     if dos_pattern_length(argument) > DOSBOX_PATH:
         return {"dos": Expected("dos", NOTHING)}
+    if any(reads(tree, argument) for reads in DOS_READINGS):
+        return {}  # the reading decides, and passes over long paths
     return {"dos": Expected(None, None, without_long_paths(argument))}
+
+
+def dos_reading(spec, argument, read):
+    """DOS's result for `spec` is its result for the argument as it reads
+    it, less the files whose path, as typed, DOSBox takes for too long."""
+    return {"dos": Expected("dos", replace_argument(spec, argument, read),
+                            without_long_paths(argument))}
 
 
 def wine_unix_path(tree, argument):
@@ -653,35 +662,32 @@ DIFFERENCES = [
         lambda tree, spec, a: {"windows": Expected("windows", replace_argument(
             spec, a, without_trailing_dots(a)))}),
     Difference(
+        "dosbox-79-characters",
+        "docs/dos.md",
+        "DOSBox takes at most 79 characters of a path after the drive, "
+        "and finds nothing for more",
+        dosbox_path_may_be_long, dosbox_long_paths),
+    Difference(
         "dos-drops-spaces",
         "docs/dos.md",
         "DOS drops the spaces from a path (after brevlix has cut the name "
         "to 8 and the extension to 3); elsewhere a space is part of a name",
         spaces_inside,
-        lambda tree, spec, a: {"dos": Expected(
-            "dos", replace_argument(spec, a, without_spaces(a)))}),
+        lambda tree, spec, a: dos_reading(spec, a, without_spaces(a))),
     Difference(
         "dos-cuts-8.3",
         "docs/dos.md",
         "DOS counts 80 characters of a path and cuts a name to 8 "
         "characters, an extension to 3",
         needs_cut,
-        lambda tree, spec, a: {"dos": Expected(
-            "dos", replace_argument(spec, a, cut_8_3(a)))}),
+        lambda tree, spec, a: dos_reading(spec, a, cut_8_3(a))),
     Difference(
         "dosbox-dots",
         "docs/dos.md",
         "in DOSBox '...' as a directory stands for the one two levels up, "
         "'....' for the one three levels up, and so on",
         many_dots,
-        lambda tree, spec, a: {"dos": Expected("dos", replace_argument(
-            spec, a, levels_up(a)))}),
-    Difference(
-        "dosbox-79-characters",
-        "docs/dos.md",
-        "DOSBox takes at most 79 characters of a path after the drive, "
-        "and finds nothing for more",
-        dosbox_path_may_be_long, dosbox_long_paths),
+        lambda tree, spec, a: dos_reading(spec, a, levels_up(a))),
     Difference(
         "posix-no-drives",
         "docs/posix.md",
@@ -719,11 +725,14 @@ def judged(tree, spec):
     return len(spec.arguments) < 2 or not expectations(tree, spec)
 
 
+# How DOS reads a path otherwise than as typed.
+DOS_READINGS = (spaces_inside, needs_cut, many_dots)
+
+
 def expectations(tree, spec):
     """The systems that a documented difference sets apart for `spec`:
     {system: (difference, Expected)}. The first difference that applies
-    to a system decides for it: DOS's own reading of a path (spaces,
-    cuts, dots) comes before what DOSBox makes of the path read."""
+    to a system decides for it."""
     apart = {}
     for argument in spec.arguments:
         for difference in DIFFERENCES:
@@ -823,7 +832,7 @@ class Runner:
         results = {}
         for start in range(0, len(rounds), len(ROUND_DRIVES)):
             wave = rounds[start:start + len(ROUND_DRIVES)]
-            for index, round_ in enumerate(wave, start):
+            for round_ in wave:
                 round_.root = self.workdir / f"T{next(self.numbers)}"
                 round_.tree.write(round_.root)
             groups = [list(enumerate(wave, start))[i::STARTS_PER_WAVE]
@@ -977,7 +986,7 @@ def linux_files():
     return files
 
 
-def chroot_works(workdir):
+def chroot_works():
     """Whether runs can be chrooted here: as root, or in a user namespace."""
     command = ["unshare", *([] if os.geteuid() == 0 else ["-r"]), "-R", "/",
                "true"]
@@ -1136,9 +1145,9 @@ class DifferentialTest(unittest.TestCase):
         # DOSBox, run as another user when the test runs as root, reads
         # the trees.
         self.workdir.chmod(0o755)
-        if not chroot_works(self.workdir):
+        if not chroot_works():
             dosbox.cannot_run("the Linux runs cannot be chrooted here: "
-                         "neither root nor a user namespace")
+                              "neither root nor a user namespace")
         self.runner = Runner(self.workdir)
 
     def results_of(self, tree, spec, drive):
