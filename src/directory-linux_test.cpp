@@ -1,0 +1,63 @@
+// End-to-end tests of a directory that cannot be read to its end, with the
+// failure injected into the run's system calls (strace, Linux).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "test_util-linux.h"
+
+namespace {
+
+struct DirectoryFaultCase {
+  const char* what;
+  Args args;
+  std::string cwd;    // where the run starts, in the test's directory
+  int failingRead;    // the read of the listing that fails
+  std::string shown;  // the directory as the report names it
+};
+
+TEST(FailingDirectoryTest, ReportsADirectoryThatCannotBeReadToItsEnd) {
+  SKIP_UNLESS(canRunStrace(), kNoStrace);
+  TempDir dir;
+  // Enough entries to take several reads of the listing.
+  constexpr long kGuides = 3000;
+  mkdir((dir / "sub").c_str(), 0755);
+  fillWithGuides(dir / "sub", kGuides);
+  writeFile(dir / "OTHER.NG", guideHeader("other"));
+  const std::string other = guideLine("OTHER.NG", "other");
+  const DirectoryFaultCase cases[] = {
+      {"the first read", {"sub/*", "OTHER"}, "", 1, "sub/"},
+      {"a later read", {"sub/*", "OTHER"}, "", 2, "sub/"},
+      {"drive and backslash as typed", {"C:sub\\*", "OTHER"}, "", 2,
+       "C:sub\\"},
+      {"the current directory", {}, "sub", 2, "."},
+  };
+  for (const DirectoryFaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult run = runUnderStrace(dir / c.cwd, c.args,
+                                   "inject=getdents64:error=EIO:when=" +
+                                       std::to_string(c.failingRead));
+    const bool otherListed = !c.args.empty();
+    // The list as far as the listing went, then the other specification's.
+    std::string found = run.out;
+    if (otherListed) {
+      ASSERT_GE(found.size(), other.size());
+      EXPECT_EQ(found.substr(found.size() - other.size()), other);
+      found.resize(found.size() - other.size());
+    }
+    const long lines = std::count(found.begin(), found.end(), '\n');
+    if (c.failingRead == 1)
+      EXPECT_EQ(lines, 0);
+    else
+      EXPECT_TRUE(lines > 0 && lines < kGuides) << lines;
+    EXPECT_EQ(found.size(), lines * guideLine("G1000000.NG", "T").size());
+    EXPECT_EQ(run.err, std::string(kBanner) + "brevlix: cannot read " + c.shown +
+                           ": Input/output error\n" +
+                           summary(lines + otherListed));
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.signal, 0);
+  }
+}
+}  // namespace
