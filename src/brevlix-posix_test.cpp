@@ -21,6 +21,7 @@ TEST(TitleTest, PassesOverFilesThatCannotBeOpened) {
   EXPECT_EQ(run.out, "");
   expectEnded(run, 0);
 }
+
 TEST(DriverTest, CountsPastSixteenBits) {
   TempDir dir;
   writeFile(dir / "G.NG", guideHeader("G"));

@@ -165,4 +165,5 @@ TEST(WindowsTest, PassesOverNamesEndingInADotOrASpace) {
   EXPECT_EQ(run.out, guideLine("T.NG", "T"));
   expectEnded(run, 1);
 }
+
 }  // namespace

@@ -60,4 +60,5 @@ TEST(FailingDirectoryTest, ReportsADirectoryThatCannotBeReadToItsEnd) {
     EXPECT_EQ(run.signal, 0);
   }
 }
+
 }  // namespace

@@ -155,4 +155,5 @@ TEST(FindTest, StatsEntriesThatTheListingGivesNoType) {
       << "the file system was meant to record no entry types";
   EXPECT_EQ(search(untyped / "*.ng"), (Names{"GUIDE.NG", "LINK.NG"}));
 }
+
 }  // namespace

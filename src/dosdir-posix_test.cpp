@@ -87,4 +87,5 @@ TEST(FindTest, ReleasesTheDirectoryAtTheEndAndWhenLeftEarly) {
   EXPECT_EQ(search(dir / "*.ng").size(), 2u);
   EXPECT_EQ(openDescriptors(), before);
 }
+
 }  // namespace

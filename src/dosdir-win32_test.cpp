@@ -51,4 +51,5 @@ TEST(FindTest, PassesOverNamesTheCodePageCannotHold) {
     writeWideFile(dir, name);
   EXPECT_EQ(search(dir / "*.ng"), (Names{"T.NG", "\xe9.NG"}));
 }
+
 }  // namespace

@@ -28,6 +28,7 @@ TEST(OutputTest, EndsAtAClosedPipeAsCommandLineProgramsDo) {
   RunResult run = runIntoClosedPipe(dir.path(), {});
   EXPECT_EQ(run.signal, SIGPIPE);
 }
+
 // A pseudo-terminal shows titles as code page 437 text where its locale can,
 // names as characters of its locale, and never a control byte.
 TEST(OutputTest, ShowsNamesAndTitlesAsTheTerminalsLocaleCan) {
@@ -42,6 +43,8 @@ TEST(OutputTest, ShowsNamesAndTitlesAsTheTerminalsLocaleCan) {
     const char* locale;
     std::string lines;
   } cases[] = {
+      // Spelled out: a terminal pads names by the columns they take, where
+      // guideLine() pads by bytes.
       {"C.UTF-8",
        "ESC?.NG      -> ?]0;owned? \u00e9t\u00e9?\n"
        "NL?.NG is not a Norton Guides file!\n"

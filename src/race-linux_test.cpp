@@ -184,4 +184,5 @@ TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
   EXPECT_EQ(run.out, guideLine("G.NG", "listed"));
   expectEnded(run, 1);
 }
+
 }  // namespace
