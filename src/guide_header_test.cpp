@@ -19,6 +19,7 @@ TEST(GuideHeaderTest, KnowsAGuideByItsWholeSignature) {
       {std::string("EH\0", 3), true},
       {std::string("NG\0rest", 7), true},
       {"NGx", false},
+      {"EHx", false},
       {std::string("ng\0", 3), false},
       {std::string("EG\0", 3), false},  // one half of each signature
       {std::string("NH\0", 3), false},
