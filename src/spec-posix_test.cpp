@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,7 +19,7 @@ namespace {
 
 struct SpecCase {
   const char* spec;
-  std::vector<std::string> names;  // the guides it lists, sorted
+  Names names;  // the guides it lists, sorted
 };
 
 TEST(SpecTest, ExpandsDosFileSpecifications) {
@@ -58,11 +57,7 @@ TEST(SpecTest, ExpandsDosFileSpecifications) {
   for (const SpecCase& c : cases) {
     SCOPED_TRACE(std::string("spec '") + c.spec + "'");
     RunResult run = runBrevlix(dir.path(), {c.spec});
-    std::vector<std::string> listed;
-    std::istringstream lines(sortedLines(run.out));
-    for (std::string line; std::getline(lines, line);)
-      listed.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(listed, c.names) << run.out;
+    EXPECT_EQ(listedNames(run.out), c.names) << run.out;
     expectEnded(run, static_cast<long>(c.names.size()));
   }
 

@@ -107,6 +107,15 @@ std::string sortedLines(const std::string& text) {
   return joined;
 }
 
+Names listedNames(const std::string& out) {
+  Names names;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    names.push_back(line.substr(0, line.find_last_not_of(' ', line.find(" -> ")) + 1));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void expectEnded(const RunResult& run, long guides) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.err, kBanner + summary(guides));

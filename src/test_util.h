@@ -82,6 +82,9 @@ std::string notGuideLine(const std::string& name);
 // The lines of `text` sorted, each ending in "\n".
 std::string sortedLines(const std::string& text);
 
+// The names of the guides that the list `out` gives, sorted.
+Names listedNames(const std::string& out);
+
 // The run ended by itself, with the banner, the summary and the status of
 // `guides` guides.
 void expectEnded(const RunResult& run, long guides);
