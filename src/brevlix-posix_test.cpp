@@ -37,6 +37,7 @@ TEST(ScaleTest, ListsAHundredThousandFilesInTheMemoryOfAHundred) {
   // fills, and for the noise between runs; keeping as little as a few bytes
   // per file would take more.
   constexpr long kSlackKb = 512;
+  SKIP_UNLESS(!underEmulator(), kEmulatorsMemory);
   long peakKb[2] = {};
   for (long count : {kFew, kMany}) {
     SCOPED_TRACE(count);

@@ -19,6 +19,7 @@ struct DirectoryFaultCase {
 };
 
 TEST(FailingDirectoryTest, ReportsADirectoryThatCannotBeReadToItsEnd) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canRunStrace(), kNoStrace);
   TempDir dir;
   // Enough entries to take several reads of the listing.

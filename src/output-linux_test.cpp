@@ -14,6 +14,7 @@
 namespace {
 
 TEST(OutputTest, ShowsEachLineOnATerminalAsItIsFound) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canTrace(), kCannotTrace);
   TempDir dir;
   const std::vector<std::string> names = {"A.NG", "B.NG", "C.NG", "D.NG"};
@@ -29,6 +30,7 @@ TEST(OutputTest, ShowsEachLineOnATerminalAsItIsFound) {
 }
 
 TEST(OutputTest, WritesARedirectedListInLargeBlocks) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canTrace(), kCannotTrace);
   TempDir dir;
   // Lines of 18 bytes: more than one block.
@@ -44,6 +46,7 @@ TEST(OutputTest, WritesARedirectedListInLargeBlocks) {
 }
 
 TEST(FailingOutputTest, EndsBySigpipeWhenThePipeClosesEarly) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canHoldInWrite(), kCannotHoldInWrite);
   TempDir dir;
   fillWithGuides(dir.path(), 3000);
@@ -55,6 +58,7 @@ TEST(FailingOutputTest, EndsBySigpipeWhenThePipeClosesEarly) {
 }
 
 TEST(FailingOutputTest, ReportsAWriteThatFailsOnlyAtTheClose) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canRunStrace(), kNoStrace);
   TempDir dir;
   TempDir logs;

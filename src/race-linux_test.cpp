@@ -40,6 +40,7 @@ void applyChange(Change change, const std::string& path) {
 // early in its list, when the directory listing has given it entries it
 // has not opened yet; every kind of change reaches some of them.
 TEST(ChangingDirectoryTest, ListsWhatStaysOnceAndNothingThatWasNeverThere) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canHoldInWrite(), kCannotHoldInWrite);
   TempDir dir;
   chmod(dir.path().c_str(), 0755);
@@ -107,6 +108,7 @@ struct Replacement {
 };
 
 TEST(HeldOpenTest, PassesOverWhatTakesAFoundFilesPlace) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canTrace(), kCannotTrace);
   int writer = -1;
   const Replacement replacements[] = {
@@ -169,6 +171,7 @@ TEST(HeldOpenTest, PassesOverWhatTakesAFoundFilesPlace) {
 }
 
 TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canTrace(), kCannotTrace);
   TempDir dir;
   mkdir((dir / "sub").c_str(), 0755);

@@ -59,26 +59,37 @@ void makePipe(int fds[2]) {
     throw std::runtime_error("cannot make pipes");
 }
 
+// The words of `text`, split at white space.
+Command words(const char* text) {
+  Command split;
+  std::istringstream in(text);
+  for (std::string word; in >> word;)
+    split.push_back(word);
+  return split;
+}
+
 // The words that BREVLIX_WRAPPER puts before every command, such as a
 // memory checker and its options.
 const Command& wrapper() {
-  static const Command words = [] {
-    Command split;
-    std::istringstream in(getenv("BREVLIX_WRAPPER") ? getenv("BREVLIX_WRAPPER")
-                                                    : "");
-    for (std::string word; in >> word;)
-      split.push_back(word);
-    return split;
-  }();
-  return words;
+  static const Command wrapperWords =
+      words(getenv("BREVLIX_WRAPPER") ? getenv("BREVLIX_WRAPPER") : "");
+  return wrapperWords;
+}
+
+// The words that start a cross build's tool: the emulator that runs its
+// tests (CMAKE_CROSSCOMPILING_EMULATOR), or none.
+const Command& emulator() {
+  static const Command emulatorWords = words(BREVLIX_EMULATOR);
+  return emulatorWords;
 }
 
 // The command that starts the tool at `binary` with `args`: the words of
-// `prefix` (the wrapper's, strace's, the memory probe's), then the tool.
-// Every run starts the tool through this.
+// `prefix` (the wrapper's, strace's, the memory probe's), the emulator's,
+// then the tool. Every run starts the tool through this.
 Command commandLine(const Command& prefix, const std::string& binary,
                     const Args& args) {
   Command command = prefix;
+  command.insert(command.end(), emulator().begin(), emulator().end());
   command.push_back(binary);
   command.insert(command.end(), args.begin(), args.end());
   return command;
@@ -288,6 +299,8 @@ RunResult runWithStreamsClosed(const std::string& cwd, const Args& args) {
     close(STDERR_FILENO);
   });
 }
+
+bool underEmulator() { return !emulator().empty(); }
 
 bool canRunUnprivileged() {
   return geteuid() != 0 || unprivilegedUser() != nullptr;

@@ -13,6 +13,10 @@
 inline constexpr size_t kPathMax = kHostPathSize - 1;
 inline constexpr size_t kNameMax = kHostNameSize - 1;
 
+// Whether the tool runs under an emulator, as a cross build's tests run it:
+// a trace or a measure of the run would then follow the emulator.
+bool underEmulator();
+
 // As runBrevlix, with standard output, standard error or both closed, as
 // with >&- and 2>&-. Such runs go without BREVLIX_WRAPPER, whose own files
 // would take the closed stream's place.

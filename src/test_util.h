@@ -127,6 +127,12 @@ inline constexpr SkipReason kRootReadsAnyFile = {
     SkipReason::kCondition, "permission bits do not stop root from reading"};
 inline constexpr SkipReason kMountNeedsRoot = {
     SkipReason::kCondition, "mounting a file system needs root"};
+inline constexpr SkipReason kUnderEmulator = {
+    SkipReason::kCondition,
+    "the tool runs under an emulator, whose calls a trace or a hold would "
+    "follow"};
+inline constexpr SkipReason kEmulatorsMemory = {
+    SkipReason::kCondition, "the memory measured would be the emulator's"};
 inline constexpr SkipReason kNotCodePage1252 = {
     SkipReason::kCondition,
     "the names are chosen for the Western code page 1252"};
