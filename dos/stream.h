@@ -1,5 +1,5 @@
-// The standard streams of the DOS build: DOS handles written in text mode,
-// each "\n" as CR LF, through a buffer.
+// The standard streams of the DOS build: DOS handles written through a
+// buffer, in text mode (each "\n" as CR LF) unless set to binary.
 #ifndef BREVLIX_DOS_STREAM_H_
 #define BREVLIX_DOS_STREAM_H_
 
@@ -15,9 +15,11 @@ struct DosStream {
   // written out at the end of every call that writes to the stream.
   bool fullyBuffered;
   bool failed;  // a write has failed; errno says why
+  bool binary = false;  // bytes go out as given, "\n" without a CR
 };
 
-// Puts `length` bytes into the stream, each '\n' as CR LF.
+// Puts `length` bytes into the stream, each '\n' as CR LF unless the
+// stream is binary.
 void streamWrite(DosStream& stream, const char* bytes, size_t length);
 
 // Writes out what the buffer holds. Returns false when that fails: DOS
@@ -44,5 +46,8 @@ bool streamClose(DosStream& stream);
 // is no buffer.
 bool streamSetBuffer(DosStream& stream, char* buffer, size_t size,
                      bool fullyBuffered);
+
+// Makes the stream binary from now on: every byte goes out as it is given.
+void streamSetBinary(DosStream& stream);
 
 #endif  // BREVLIX_DOS_STREAM_H_

@@ -48,7 +48,7 @@ int findfirst(const char* pattern, ffblk* record, int attrib) {
 
 int findnext(ffblk* record) { return find(kFindNext, nullptr, 0, record); }
 
-ssize_t readFoundFile(const char* path, const char* /*name*/, char* buffer,
+ssize_t readFoundFile(const ffblk& /*record*/, const char* path, char* buffer,
                       size_t size) {
   DosRegisters open = {kOpenForReading, 0, 0, offsetOf(path)};
   if (!callDos(open))
