@@ -131,7 +131,10 @@ bool matchPart(const char* pattern, size_t patternLength, const char* entry,
 
 bool matchName(const char* patternName, const char* patternExt,
                const char* entry) {
-  if (*patternName == '\0')
+  // DOS takes the first '.' after a '*' for the start of the extension and
+  // a second one for an error.
+  const char* star = strchr(patternName, '*');
+  if (*patternName == '\0' || (star != nullptr && strchr(star, '.') != nullptr))
     return false;
   const char* dot = strrchr(entry, '.');
   size_t nameLength = dot != nullptr ? dot - entry : strlen(entry);

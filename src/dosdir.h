@@ -96,7 +96,9 @@ bool matchPart(const char* pattern, size_t patternLength, const char* entry,
 // Whether an entry's whole name matches a pattern's name and extension as
 // fnsplit gives them (`patternExt` empty or starting with '.'). The entry's
 // extension is what follows its last '.'. An empty pattern name matches
-// nothing.
+// nothing, nor does one with a '.' after a '*' (as in "*.NG." or "*.*.*"),
+// which DOS's own search refuses; dots with no '*' before them, as in
+// "A.B.NG", are matched as any other character.
 bool matchName(const char* patternName, const char* patternExt,
                const char* entry);
 
