@@ -1,0 +1,82 @@
+"""brevlix.exe on a console: wine, started on a UTF-8 pseudo-terminal, gives
+what the program writes with WriteConsoleW to the terminal in UTF-8, so
+titles must arrive as code page 437 text and names as the characters they
+are, with control characters as '?'.
+
+Usage: console-win32_test.py BREVLIX_EXE EXAMPLES_DIR"""
+import os
+import pathlib
+import pty
+import re
+import shutil
+import sys
+import tempfile
+import unittest
+
+EXE = None
+EXAMPLES = None
+
+# What wine's console adds for a terminal: erasing, showing and hiding the
+# cursor, and moving it, one column forward in place of a space.
+FORWARD = b"\x1b[1C"
+ESCAPE = re.compile(rb"\x1b\[[?0-9;]*[A-Za-z]")
+
+
+def guide(title):
+    return b"NG\0" + b"\0" * 5 + title + b"\0" * 8
+
+
+def on_terminal(directory, args):
+    """The terminal's text of a run in `directory`, escapes taken out and
+    line ends as "\\n"."""
+    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.chdir(directory)
+        os.execvpe("wine", ["wine", EXE, *args], environment)
+    shown = b""
+    while True:
+        try:
+            data = os.read(terminal, 65536)
+        except OSError:  # EIO once the terminal has no writer left
+            break
+        if not data:
+            break
+        shown += data
+    os.waitpid(pid, 0)
+    os.close(terminal)
+    shown = ESCAPE.sub(b"", shown.replace(FORWARD, b" "))
+    return shown.replace(b"\r", b"").decode("utf-8")
+
+
+class ConsoleTest(unittest.TestCase):
+
+    def setUp(self):
+        if shutil.which("wine") is None:
+            if os.environ.get("CI"):
+                self.fail("wine is not installed")
+            self.skipTest("wine is not installed")
+        temporary = tempfile.TemporaryDirectory(prefix="brevlix-console-")
+        self.addCleanup(temporary.cleanup)
+        self.directory = pathlib.Path(temporary.name)
+
+    def test_titles_show_as_dos_showed_them(self):
+        shutil.copy(pathlib.Path(EXAMPLES) / "DEUTSCH.NG", self.directory)
+        (self.directory / "ODD.NG").write_bytes(
+            guide(b"Esc\x1b[31m Bell\x07 \x9aber \xc4\xc4 \xe1"))
+        shown = on_terminal(self.directory, ["DEUTSCH", "ODD"])
+        self.assertIn("DEUTSCH.NG   -> \u00dcbersicht \u00fcber Funktionen "
+                      "\u2500 Clipper\n", shown)
+        self.assertIn("ODD.NG       -> Esc?[31m Bell? \u00dcber \u2500\u2500 "
+                      "\u00df\n", shown)
+        self.assertIn("2 NG database files found", shown)
+
+    def test_names_show_as_the_system_gives_them(self):
+        (self.directory / "Caf\u00e9.ng").write_bytes(guide(b"cafe"))
+        shown = on_terminal(self.directory, [])
+        self.assertIn("Caf\u00e9.ng      -> cafe\n", shown)
+
+
+if __name__ == "__main__":
+    EXE, EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1])
