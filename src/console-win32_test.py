@@ -8,10 +8,18 @@ import os
 import pathlib
 import pty
 import re
+import select
 import shutil
+import signal
 import sys
 import tempfile
+import time
 import unittest
+
+# A run that takes longer has hung; the terminal is quiet once nothing has
+# come for this long after the program ended.
+RUN_TIMEOUT = 60
+QUIET_SECONDS = 1
 
 EXE = None
 EXAMPLES = None
@@ -34,16 +42,28 @@ def on_terminal(directory, args):
     if pid == 0:
         os.chdir(directory)
         os.execvpe("wine", ["wine", EXE, *args], environment)
+    # Wine's console can keep the terminal open after the program has
+    # ended: read until the program has ended and the terminal is quiet.
     shown = b""
-    while True:
-        try:
-            data = os.read(terminal, 65536)
-        except OSError:  # EIO once the terminal has no writer left
+    ended = False
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while time.monotonic() < deadline:
+        readable, _, _ = select.select([terminal], [], [], QUIET_SECONDS)
+        if readable:
+            try:
+                data = os.read(terminal, 65536)
+            except OSError:  # EIO once the terminal has no writer left
+                data = b""
+            if data:
+                shown += data
+                continue
+        # Quiet, or no writer left: once more after the program ended.
+        if ended:
             break
-        if not data:
-            break
-        shown += data
-    os.waitpid(pid, 0)
+        ended = os.waitpid(pid, os.WNOHANG)[0] == pid
+    if not ended:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
     os.close(terminal)
     shown = ESCAPE.sub(b"", shown.replace(FORWARD, b" "))
     return shown.replace(b"\r", b"").decode("utf-8")
