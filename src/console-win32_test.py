@@ -93,8 +93,11 @@ class ConsoleTest(unittest.TestCase):
 
     def test_names_show_as_the_system_gives_them(self):
         (self.directory / "Caf\u00e9.ng").write_bytes(guide(b"cafe"))
+        # U+0081, a C1 control, is the byte 0x81 of code page 1252.
+        (self.directory / "C1\u0081.ng").write_bytes(guide(b"control"))
         shown = on_terminal(self.directory, [])
         self.assertIn("Caf\u00e9.ng      -> cafe\n", shown)
+        self.assertIn("C1?.ng       -> control\n", shown)
 
 
 if __name__ == "__main__":
