@@ -79,6 +79,7 @@ ShownText shownText(const char* text, size_t length, char* scratch,
 
 constexpr char kNotGuideNote[] = " is not a Norton Guides file!";
 constexpr char kTitleArrow[] = " -> ";
+
 // One line of the list, put together and then written in one piece: a
 // formatted print of its parts costs several times more.
 class ListLine {
@@ -124,10 +125,10 @@ void reportUnreadDirectory(const char* drive, const char* dir, int error) {
   directoryUnread = true;
 }
 
-// Prints the line of one found file: its name and title when it is a guide,
-// a note that it is none otherwise, nothing when it cannot be opened.
-// Returns 1 for a guide, 0 otherwise.
-// The file is the one `found` last found, at `path`.
+// Prints the line of the file that the search `found` last found, at
+// `path`: its name and title when it is a guide, a note that it is none
+// otherwise, nothing when it cannot be opened. Returns 1 for a guide, 0
+// otherwise.
 int GetTitle(const char* path, const ffblk& found) {
   char header[kHeaderSize];
   ssize_t length = readFoundFile(found, path, header, sizeof header);
