@@ -26,5 +26,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie")
 # otherwise.
 set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "Build type")
 
+# The GoogleTest tests are the host build's; the DOS build's tests run in
+# DOSBox (dostest/*_test.py).
+set(BREVLIX_TESTS OFF)
+
 # A test program could not be linked without the DOS runtime.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -1,21 +1,87 @@
-// Calls to DOS (INT 21h) and what DOS gives a program at its start.
+// The DOS services the programs use (INT 21h), one function each, and what
+// DOS gives a program at its start. Nothing else calls INT 21h but start.S,
+// for the message it gives before it has seen a CPU that runs this code.
 #ifndef BREVLIX_DOS_DOS_H_
 #define BREVLIX_DOS_DOS_H_
 
 #include <cstdint>
 
-// The registers of a call: AH the function, the rest as it says.
-struct DosRegisters {
-  uint16_t ax;
-  uint16_t bx;
-  uint16_t cx;
-  uint16_t dx;
+// A DOS file handle.
+using DosHandle = uint16_t;
+
+inline constexpr DosHandle kStandardOutput = 1;
+inline constexpr DosHandle kStandardError = 2;
+
+// The functions that can fail return 0, or DOS's error code.
+
+// Creates the file `path`, or empties it, and opens it for writing
+// (AH=3Ch), with its handle in `handle`.
+int dosCreate(const char* path, DosHandle& handle);
+
+// Opens the file `path` for reading only, letting others read and write it
+// meanwhile (AX=3D40h), with its handle in `handle`.
+int dosOpenForReading(const char* path, DosHandle& handle);
+
+// Reads up to `size` bytes (AH=3Fh); `got` is the number read.
+int dosRead(DosHandle handle, void* buffer, unsigned size, unsigned& got);
+
+// Writes `size` bytes (AH=40h); `written` is the number DOS took, which is
+// less than `size` when the disk is full.
+int dosWrite(DosHandle handle, const void* bytes, unsigned size,
+             unsigned& written);
+
+// Closes a handle (AH=3Eh).
+int dosClose(DosHandle handle);
+
+// Makes `to` a second handle of the file that `handle` is open on, closing
+// what `to` was (AH=46h).
+int dosDuplicateTo(DosHandle handle, DosHandle to);
+
+// The device information word of a handle (AX=4400h), or -1 when DOS
+// gives none.
+inline constexpr int kDeviceBit = 0x80;        // a device, not a file
+inline constexpr int kConsoleInputBit = 0x01;  // set on a device only
+inline constexpr int kConsoleOutputBit = 0x02;
+int dosDeviceInfo(DosHandle handle);
+
+// Makes `area` the disk transfer area (AH=1Ah), where find-first and
+// find-next keep the state of a search and put what they find.
+void dosSetTransferArea(void* area);
+
+// Finds the first entry that matches `pattern` (AH=4Eh) and has no
+// attribute beyond `attributes` and read-only and archive.
+int dosFindFirst(const char* pattern, uint8_t attributes);
+
+// Finds the next entry of the search in the disk transfer area (AH=4Fh).
+int dosFindNext();
+// The error of the find that has found everything.
+inline constexpr int kNoMoreFiles = 18;
+
+// DOS's major version number (AH=30h).
+uint8_t dosMajorVersion();
+
+// Makes the program's memory, from its PSP on, `paragraphs` of 16 bytes
+// long (AH=4Ah).
+int dosResizeMemory(uint16_t paragraphs);
+
+// The parameter block of a program to run: where its environment, its
+// command tail and its two FCBs are.
+struct DosExecParameters {
+  uint16_t environment;  // 0: the caller's own
+  uint16_t tailOffset, tailSegment;
+  uint16_t fcb1Offset, fcb1Segment;
+  uint16_t fcb2Offset, fcb2Segment;
 };
 
-// Calls INT 21h with these registers, DS and ES being the program's own
-// segment. Returns false when DOS reports a failure (carry set); the
-// registers hold what DOS returned either way, AX the error code.
-bool callDos(DosRegisters& registers);
+// Runs the program `path` to its end (AX=4B00h).
+int dosExecute(const char* path, const DosExecParameters& parameters);
+
+// How the last program run ended (AH=4Dh): AH 0 for an exit by AH=4Ch,
+// AL its exit code.
+uint16_t dosExitCode();
+
+// Ends the program with `status` (AH=4Ch).
+[[noreturn]] void dosExit(uint8_t status);
 
 // The 16-bit offset of a pointer into the program's segment, as DOS calls
 // take it.
@@ -23,27 +89,8 @@ inline uint16_t offsetOf(const void* pointer) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-// Writes `size` bytes to a handle (AH=40h). Returns 0 with the number of
-// bytes taken in `written`, which is less than `size` when the disk is
-// full, or DOS's error code.
-int dosWrite(int handle, const void* bytes, unsigned size, unsigned& written);
-
-// Creates the file `path`, or empties it, and opens it for writing
-// (AH=3Ch). Returns 0 with its handle in `handle`, or DOS's error code.
-int dosCreate(const char* path, uint16_t& handle);
-
-// Closes a handle (AH=3Eh). Returns 0, or DOS's error code.
-int dosClose(int handle);
-
-// The device information word of a handle (AX=4400h), or -1 when DOS
-// gives none.
-inline constexpr int kDeviceBit = 0x80;        // a device, not a file
-inline constexpr int kConsoleInputBit = 0x01;  // set on a device only
-inline constexpr int kConsoleOutputBit = 0x02;
-int dosDeviceInfo(int handle);
-
-// Ends the program with `status` (AH=4Ch).
-[[noreturn]] void dosExit(int status);
+// The program's own segment, which CS, DS, ES and SS all are.
+uint16_t dosSegment();
 
 // The Program Segment Prefix, which DOS puts before a .COM program, in the
 // program's own segment at offset 0.

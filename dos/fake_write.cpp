@@ -7,14 +7,17 @@
 
 namespace {
 
-std::map<int, FakeHandle> handles;
+std::map<DosHandle, FakeHandle> handles;
 constexpr int kInvalidHandle = 6;
 
 }  // namespace
 
-FakeHandle& freshHandle(int handle) { return handles[handle] = FakeHandle(); }
+FakeHandle& freshHandle(DosHandle handle) {
+  return handles[handle] = FakeHandle();
+}
 
-int dosWrite(int handle, const void* bytes, unsigned size, unsigned& written) {
+int dosWrite(DosHandle handle, const void* bytes, unsigned size,
+             unsigned& written) {
   FakeHandle& fake = handles[handle];
   fake.writeSizes.push_back(size);
   if (fake.closed)
@@ -27,7 +30,7 @@ int dosWrite(int handle, const void* bytes, unsigned size, unsigned& written) {
   return 0;
 }
 
-int dosClose(int handle) {
+int dosClose(DosHandle handle) {
   FakeHandle& fake = handles[handle];
   if (fake.closed)
     return kInvalidHandle;

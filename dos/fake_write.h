@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dos.h"
+
 struct FakeHandle {
   std::string written;
   std::vector<size_t> writeSizes;  // the size of each write asked for
@@ -18,6 +20,6 @@ struct FakeHandle {
 };
 
 // The handle of that number, made anew.
-FakeHandle& freshHandle(int handle);
+FakeHandle& freshHandle(DosHandle handle);
 
 #endif  // BREVLIX_DOS_FAKE_WRITE_H_

@@ -1,7 +1,5 @@
-// The formatting of printf, for the conversions the tool uses: %s and %d,
-// with the flag '-', a width and a precision, each a number or '*', and
-// the length modifier 'l' for %d; and %%. The precision of a %s is the
-// most bytes it shows, which need end in no zero byte.
+// The formatting of printf, for the conversions the programs use: %s, %d
+// and %ld, and %%; no flags, widths or precisions.
 #ifndef BREVLIX_DOS_FORMAT_H_
 #define BREVLIX_DOS_FORMAT_H_
 
@@ -11,5 +9,10 @@
 
 // Puts the text into `stream` and returns the number of characters.
 int formatTo(DosStream& stream, const char* format, va_list args);
+
+// Formats as formatTo does, and writes the text out unless the stream is
+// fully buffered. Returns the number of characters formatted, or -1 when
+// writing them failed.
+int streamPrint(DosStream& stream, const char* format, va_list args);
 
 #endif  // BREVLIX_DOS_FORMAT_H_

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kHandle = 5;
+constexpr DosHandle kHandle = 5;
 
 int formatToStream(DosStream& stream, const char* format, ...) {
   va_list args;
@@ -33,7 +33,8 @@ void expectAsSnprintf(const char* format, Args... args) {
 
   FakeHandle& handle = freshHandle(kHandle);
   char buffer[1024];
-  DosStream stream = {kHandle, buffer, sizeof buffer, 0, true, false};
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kFull);
   int count = formatToStream(stream, format, args...);
   streamFlush(stream);
   EXPECT_EQ(handle.written, withCrLf) << "format \"" << format << "\"";
@@ -45,14 +46,6 @@ TEST(FormatTest, StringsAsTheHostFormatsThem) {
   expectAsSnprintf("\n%s\n", "Brevlix - Norton Guides database title reader");
   expectAsSnprintf("%s is not a Norton Guides file!\n", "TOOLS.NG");
   expectAsSnprintf("[%s]", "");
-  expectAsSnprintf("[%5s][%-5s][%2s]", "ab", "ab", "abcdef");
-  expectAsSnprintf("[%.3s][%.0s][%.10s]", "abcdef", "abc", "abc");
-  expectAsSnprintf("[%-12.*s] -> [%.*s]\n", 8, "TOOLS.NG", 3, "DOS Tools");
-  expectAsSnprintf("[%-12.*s]", 12, "ABCDEFGH.NGX");
-  expectAsSnprintf("[%-12.*s]", 13, "ABCDEFGHI.NGXY");
-  expectAsSnprintf("[%.*s%*s]", 8, "TOOLS.NG", 4, "");
-  expectAsSnprintf("[%*s][%*s]", -4, "a", 0, "b");
-  expectAsSnprintf("[%.*s]", -1, "negative precision: none");
   expectAsSnprintf("100%% [%s]", "\xe9\x1b\x7f");
 }
 
@@ -61,16 +54,17 @@ TEST(FormatTest, NumbersAsTheHostFormatsThem) {
   expectAsSnprintf("[%d][%d][%d]", 0, -7, INT_MAX);
   expectAsSnprintf("[%d]", INT_MIN);
   expectAsSnprintf("[%ld][%ld]", LONG_MAX, LONG_MIN);
-  expectAsSnprintf("[%5d][%-5d][%1d]", 42, -42, 12345);
 }
 
 TEST(FormatTest, ShowsADirectiveItDoesNotKnowAsItStands) {
   FakeHandle& handle = freshHandle(kHandle);
   char buffer[64];
-  DosStream stream = {kHandle, buffer, sizeof buffer, 0, true, false};
-  EXPECT_EQ(formatToStream(stream, "[%q][%", 1), 6);
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kFull);
+  // Flags, widths and precisions are no part of the list.
+  EXPECT_EQ(formatToStream(stream, "[%q][%-5s][%", 1), 12);
   streamFlush(stream);
-  EXPECT_EQ(handle.written, "[%q][%");
+  EXPECT_EQ(handle.written, "[%q][%-5s][%");
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """The deepest use of the stack by a DOS program, from gcc's call graphs.
 
-Reads the .ci files that -fcallgraph-info=su writes beside the objects
-in the given directories,
-follows the calls from the entry points that start.S calls, and checks the
+Reads the .ci files that -fcallgraph-info=su writes beside the given
+objects (an object of assembly has none), follows the calls from the
+entry points that start.S calls, and checks the
 deepest chain, with room for the interrupts that run on the program's
 stack, against the stack the linker script sets aside (dosStackSize).
 Prints the figures and the chain; fails on a call it cannot follow
 (recursion, an indirect call, a function it has no figure for) or when the
 stack is too small.
 
-usage: stack_depth.py LINKER_SCRIPT OBJECT_DIRECTORY...
+usage: stack_depth.py LINKER_SCRIPT OBJECT...
 """
 import pathlib
 import re
@@ -65,8 +65,9 @@ def deepest(name, frames, calls, unbounded, active, memo):
 
 
 def main():
-    script, *directories = sys.argv[1:]
-    paths = [p for d in directories for p in pathlib.Path(d).rglob("*.ci")]
+    script, *objects = sys.argv[1:]
+    paths = [p for p in (pathlib.Path(o).with_suffix(".ci") for o in objects)
+             if p.exists()]
     with open(script) as f:
         stack_size = int(re.search(r"dosStackSize = (0x[0-9a-fA-F]+|\d+);",
                                    f.read()).group(1), 0)

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint8_t kDosWithProgramPath = 3;
-constexpr uint16_t kVersion = 0x3000;
 constexpr char kCarriageReturn = '\r';
 constexpr char kDefaultName[] = "BREVLIX";
 
@@ -23,12 +22,6 @@ char programName[kPathSize];
 
 // A tail of 127 characters holds at most 64 arguments.
 constexpr size_t kMostArguments = (kTailSize + 1) / 2;
-
-uint8_t dosMajorVersion() {
-  DosRegisters r = {kVersion, 0, 0, 0};
-  callDos(r);
-  return static_cast<uint8_t>(r.ax);
-}
 
 void copyTail() {
   size_t length = dosPsp.tailLength < kTailSize ? dosPsp.tailLength : kTailSize;
@@ -64,5 +57,5 @@ extern "C" int dosArguments() {
 extern "C" [[noreturn]] void dosEnd(int status) {
   fflush(stdout);
   fflush(stderr);
-  dosExit(status);
+  dosExit(static_cast<uint8_t>(status));
 }

@@ -5,19 +5,16 @@
 
 namespace {
 
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
-
 // Until a program gives a buffer of its own, each call's text is put
 // together here and written at its end, a line in one write.
 constexpr size_t kCallBufferSize = 128;
 char outputCallBuffer[kCallBufferSize];
 char errorCallBuffer[kCallBufferSize];
 
-DosStream standardOutput = {kStandardOutput, outputCallBuffer,
-                            kCallBufferSize, 0, false, false};
-DosStream standardError = {kStandardError, errorCallBuffer, kCallBufferSize,
-                           0, false, false};
+DosStream standardOutput = streamOver(kStandardOutput, outputCallBuffer,
+                                      kCallBufferSize, Buffering::kEachCall);
+DosStream standardError = streamOver(kStandardError, errorCallBuffer,
+                                     kCallBufferSize, Buffering::kEachCall);
 
 }  // namespace
 
@@ -37,7 +34,9 @@ int fprintf(FILE* stream, const char* format, ...) {
 int setvbuf(FILE* stream, char* buffer, int mode, size_t size) {
   if (mode != _IOFBF && mode != _IONBF)
     return EOF;
-  return streamSetBuffer(*stream, buffer, size, mode == _IOFBF) ? 0 : EOF;
+  Buffering buffering =
+      mode == _IOFBF ? Buffering::kFull : Buffering::kEachCall;
+  return streamSetBuffer(*stream, buffer, size, buffering) ? 0 : EOF;
 }
 
 size_t fwrite(const void* bytes, size_t size, size_t count, FILE* stream) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "dos.h"
-#include "format.h"
 
 namespace {
 
@@ -25,22 +24,6 @@ void putByte(DosStream& stream, char byte) {
   if (stream.used == stream.size)
     streamFlush(stream);
   stream.buffer[stream.used++] = byte;
-}
-
-// Runs `put`, which puts text into the stream, and writes the text out at
-// its end unless the stream is fully buffered. Returns whether every write
-// that this call made went through; the stream's error stays set either
-// way.
-template <class Put>
-bool putAndWrite(DosStream& stream, Put put) {
-  bool failedBefore = stream.failed;
-  stream.failed = false;
-  put();
-  if (!stream.fullyBuffered)
-    streamFlush(stream);
-  bool failed = stream.failed;
-  stream.failed = failed || failedBefore;
-  return !failed;
 }
 
 }  // namespace
@@ -67,14 +50,8 @@ bool streamFlush(DosStream& stream) {
   return false;
 }
 
-int streamPrint(DosStream& stream, const char* format, va_list args) {
-  int count = 0;
-  bool written = putAndWrite(stream, [&] { count = formatTo(stream, format, args); });
-  return written ? count : -1;
-}
-
 bool streamPut(DosStream& stream, const char* bytes, size_t length) {
-  return putAndWrite(stream, [&] { streamWrite(stream, bytes, length); });
+  return streamCall(stream, [&] { streamWrite(stream, bytes, length); });
 }
 
 bool streamClose(DosStream& stream) {
@@ -90,12 +67,12 @@ bool streamClose(DosStream& stream) {
 void streamSetBinary(DosStream& stream) { stream.binary = true; }
 
 bool streamSetBuffer(DosStream& stream, char* buffer, size_t size,
-                     bool fullyBuffered) {
+                     Buffering buffering) {
   if (buffer == nullptr || size == 0)
     return false;
   streamFlush(stream);
   stream.buffer = buffer;
   stream.size = size;
-  stream.fullyBuffered = fullyBuffered;
+  stream.buffering = buffering;
   return true;
 }

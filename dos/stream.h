@@ -3,20 +3,34 @@
 #ifndef BREVLIX_DOS_STREAM_H_
 #define BREVLIX_DOS_STREAM_H_
 
-#include <cstdarg>
 #include <cstddef>
 
+#include "dos.h"
+
+// When a stream writes out its buffer: when it is full, or at the end of
+// every call that writes to the stream.
+enum class Buffering { kFull, kEachCall };
+
 struct DosStream {
-  int handle;
-  char* buffer;
-  size_t size;
-  size_t used;
-  // Fully buffered: the buffer is written out when full. Otherwise it is
-  // written out at the end of every call that writes to the stream.
-  bool fullyBuffered;
-  bool failed;  // a write has failed; errno says why
+  DosHandle handle = 0;
+  char* buffer = nullptr;
+  size_t size = 0;
+  size_t used = 0;
+  Buffering buffering = Buffering::kEachCall;
+  bool failed = false;  // a write has failed; errno says why
   bool binary = false;  // bytes go out as given, "\n" without a CR
 };
+
+// A stream that writes to `handle` through `buffer`, of `size` bytes.
+constexpr DosStream streamOver(DosHandle handle, char* buffer, size_t size,
+                               Buffering buffering) {
+  DosStream stream;
+  stream.handle = handle;
+  stream.buffer = buffer;
+  stream.size = size;
+  stream.buffering = buffering;
+  return stream;
+}
 
 // Puts `length` bytes into the stream, each '\n' as CR LF unless the
 // stream is binary.
@@ -27,9 +41,21 @@ void streamWrite(DosStream& stream, const char* bytes, size_t length);
 // bytes, as it does when the disk is full (ENOSPC).
 bool streamFlush(DosStream& stream);
 
-// Formats as printf does and puts the text into the stream. Returns the
-// number of characters formatted, or -1 when writing them failed.
-int streamPrint(DosStream& stream, const char* format, va_list args);
+// Runs `put`, which puts text into the stream with streamWrite, and writes
+// the text out at its end unless the stream is fully buffered. Returns
+// whether every write that this call made went through; the stream's
+// error stays set either way.
+template <class Put>
+bool streamCall(DosStream& stream, Put put) {
+  bool failedBefore = stream.failed;
+  stream.failed = false;
+  put();
+  if (stream.buffering == Buffering::kEachCall)
+    streamFlush(stream);
+  bool failed = stream.failed;
+  stream.failed = failed || failedBefore;
+  return !failed;
+}
 
 // Puts `length` bytes into the stream as streamWrite does, and writes them
 // out unless the stream is fully buffered. Returns false when a write that
@@ -45,7 +71,7 @@ bool streamClose(DosStream& stream);
 // writing out what it holds. Returns false, changing nothing, when there
 // is no buffer.
 bool streamSetBuffer(DosStream& stream, char* buffer, size_t size,
-                     bool fullyBuffered);
+                     Buffering buffering);
 
 // Makes the stream binary from now on: every byte goes out as it is given.
 void streamSetBinary(DosStream& stream);

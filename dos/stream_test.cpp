@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "fake_write.h"
+#include "format.h"
 
 namespace {
 
-constexpr int kHandle = 1;
+constexpr DosHandle kHandle = 1;
 
 int print(DosStream& stream, const char* format, ...) {
   va_list args;
@@ -25,7 +26,8 @@ int print(DosStream& stream, const char* format, ...) {
 TEST(StreamTest, EndsLinesInCrLfAcrossTheBuffersEdge) {
   FakeHandle& handle = freshHandle(kHandle);
   char buffer[4];
-  DosStream stream = {kHandle, buffer, sizeof buffer, 0, true, false};
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kFull);
   // The CR of the second line end fills the buffer; its LF starts the next.
   EXPECT_EQ(print(stream, "a\nb\n%s", "cd\n"), 7);
   EXPECT_TRUE(streamFlush(stream));
@@ -36,9 +38,10 @@ TEST(StreamTest, EndsLinesInCrLfAcrossTheBuffersEdge) {
 TEST(StreamTest, WritesAFullBufferOnlyWhenFullOrFlushed) {
   FakeHandle& handle = freshHandle(kHandle);
   char small[8];
-  DosStream stream = {kHandle, small, sizeof small, 0, false, false};
+  DosStream stream =
+      streamOver(kHandle, small, sizeof small, Buffering::kEachCall);
   char list[16];
-  ASSERT_TRUE(streamSetBuffer(stream, list, sizeof list, true));
+  ASSERT_TRUE(streamSetBuffer(stream, list, sizeof list, Buffering::kFull));
   for (int i = 0; i < 5; ++i)
     print(stream, "line\n");
   EXPECT_EQ(handle.writeSizes, (std::vector<size_t>{16}));
@@ -53,7 +56,8 @@ TEST(StreamTest, WritesAFullBufferOnlyWhenFullOrFlushed) {
 TEST(StreamTest, AnUnbufferedStreamWritesEachCallAtItsEnd) {
   FakeHandle& handle = freshHandle(kHandle);
   char buffer[8];
-  DosStream stream = {kHandle, buffer, sizeof buffer, 0, false, false};
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kEachCall);
   print(stream, "\n%s\n", "title");
   print(stream, "%s\n", "more than eight bytes");
   EXPECT_EQ(handle.written, "\r\ntitle\r\nmore than eight bytes\r\n");
@@ -63,7 +67,8 @@ TEST(StreamTest, AnUnbufferedStreamWritesEachCallAtItsEnd) {
 TEST(StreamTest, PutsBytesAndSaysWhetherThisCallsWritesWentThrough) {
   FakeHandle& handle = freshHandle(kHandle);
   char buffer[8];
-  DosStream stream = {kHandle, buffer, sizeof buffer, 0, false, false};
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kEachCall);
   EXPECT_TRUE(streamPut(stream, "TOOLS.NG -> x\n", 14));
   EXPECT_EQ(handle.written, "TOOLS.NG -> x\r\n");
 
@@ -77,7 +82,8 @@ TEST(StreamTest, PutsBytesAndSaysWhetherThisCallsWritesWentThrough) {
   // Fully buffered, the bytes wait in the buffer until it is full.
   FakeHandle& full = freshHandle(kHandle);
   full.room = 3;
-  DosStream buffered = {kHandle, buffer, sizeof buffer, 0, true, false};
+  DosStream buffered =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kFull);
   EXPECT_TRUE(streamPut(buffered, "abcd", 4));
   EXPECT_TRUE(full.writeSizes.empty());
   EXPECT_FALSE(streamPut(buffered, "efghij", 6));
@@ -103,7 +109,8 @@ TEST(StreamTest, ClosesAfterWritingOutAndReportsTheFirstFailure) {
     handle.room = c.room;
     handle.closeError = c.closeError;
     char buffer[8];
-    DosStream stream = {kHandle, buffer, sizeof buffer, 0, true, false};
+    DosStream stream =
+        streamOver(kHandle, buffer, sizeof buffer, Buffering::kFull);
     streamPut(stream, "list", 4);
     if (c.closedBefore) {
       handle.closed = true;
@@ -118,10 +125,11 @@ TEST(StreamTest, ClosesAfterWritingOutAndReportsTheFirstFailure) {
 
 TEST(StreamTest, RefusesNoBuffer) {
   char buffer[8];
-  DosStream stream = {kHandle, buffer, sizeof buffer, 0, false, false};
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kEachCall);
   char other[8];
-  EXPECT_FALSE(streamSetBuffer(stream, nullptr, 8, true));
-  EXPECT_FALSE(streamSetBuffer(stream, other, 0, true));
+  EXPECT_FALSE(streamSetBuffer(stream, nullptr, 8, Buffering::kFull));
+  EXPECT_FALSE(streamSetBuffer(stream, other, 0, Buffering::kFull));
   EXPECT_EQ(stream.buffer, buffer);
   EXPECT_EQ(stream.size, sizeof buffer);
 }
@@ -130,7 +138,8 @@ TEST(StreamTest, AShortWriteIsAFullDisk) {
   FakeHandle& handle = freshHandle(kHandle);
   handle.room = 5;
   char buffer[64];
-  DosStream stream = {kHandle, buffer, sizeof buffer, 0, true, false};
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kFull);
   EXPECT_EQ(print(stream, "%s\n", "TOOLS.NG"), 9);
   errno = 0;
   EXPECT_FALSE(streamFlush(stream));
@@ -148,7 +157,8 @@ TEST(StreamTest, ReportsDosErrorsAndKeepsTheFailure) {
     FakeHandle& handle = freshHandle(kHandle);
     handle.error = c.dosError;
     char buffer[8];
-    DosStream stream = {kHandle, buffer, sizeof buffer, 0, false, false};
+    DosStream stream =
+        streamOver(kHandle, buffer, sizeof buffer, Buffering::kEachCall);
     errno = 0;
     EXPECT_EQ(print(stream, "x\n"), -1);
     EXPECT_EQ(errno, c.expected) << "DOS error " << c.dosError;
@@ -164,7 +174,8 @@ TEST(StreamTest, ReportsDosErrorsAndKeepsTheFailure) {
 TEST(StreamTest, ABinaryStreamWritesEveryByteAsGiven) {
   FakeHandle& handle = freshHandle(kHandle);
   char buffer[8];
-  DosStream stream = {kHandle, buffer, sizeof buffer, 0, false, false};
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kEachCall);
   EXPECT_FALSE(stream.binary);
   streamSetBinary(stream);
   EXPECT_TRUE(streamPut(stream, "A\nB\rC\x1a" "D\r\n", 9));

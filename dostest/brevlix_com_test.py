@@ -25,6 +25,12 @@ ALL_NG_GUIDES = 8
 ODD_TITLE = b"Bell\x07 BS\x08 Esc\x1b, \x9aber \x81ber \xc4\xc4"
 ODD_ON_SCREEN = b"ODD.NG       -> Bell? BS? Esc?, \x9aber \x81ber \xc4\xc4"
 
+IN_SUB = line("IN.NG", "In SUB")
+IN_GU = line("LONGNAME.NG", "In GU, eight letters")
+# Seven directories of eight letters, then X; with Y\, 67 characters.
+NEST = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/X"
+IN_Y = line("INY.NG", "In Y")
+
 GUIDE_COUNT = 150
 MANY = [line(f"G{i:03}.NG", f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)]
 
@@ -47,15 +53,19 @@ FILES = {
     "G/GUIDES/C.TXT": b"NG",
     "G/GU/LONGNAME.NG": guide("In GU, eight letters"),
     "G/GU/LONGNAM.NG": guide("In GU, seven letters"),
+    "G/SUB/IN.NG": guide("In SUB"),
+    "G/S/OTHER.NG": guide("In S"),
+    f"G/{NEST}/INX.NG": guide("In X"),
+    f"G/{NEST}/Y/INY.NG": guide("In Y"),
     "TTY/ODD.NG": guide(ODD_TITLE),
     **{f"MANY/G{i:03}.NG": guide(f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)},
 }
 
 # C:\G\ and 31 times ".\": a directory of 65 characters after the drive.
 DIR_65 = "\\G\\" + ".\\" * 31
-# 66 characters, cut to 65 that end in "GU" with no separator, to which a
-# join adds one.
+# C:\G\GU\ with ".\" typed 30 and 31 times: 66 and 68 characters.
 DIR_66 = "\\G\\" + ".\\" * 30 + "GU\\"
+DIR_68 = "\\G\\" + ".\\" * 31 + "GU\\"
 
 # name, current directory, command tail, the list's lines in groups (the
 # order within a group is the directory's, between groups the arguments'),
@@ -90,14 +100,17 @@ CASES = [
      r"C:\G", "C:" + DIR_65 + "LONGNAMEX.NG?\\Z", [[LONGNAME]], 1),
     ("a name of 9 characters is cut to 8, as DOS cuts it",
      r"C:\G", "LONGNAMEX", [[LONGNAME]], 1),
-    # C:, 65 characters, the added \, 8 and 4 make 80 characters, which an
-    # 80-byte buffer cannot hold with its zero: the search is skipped. One
-    # character less fits.
-    ("a 65-character directory whose join overflows is skipped",
-     r"C:\G", "C:" + DIR_66 + "LONGNAME.NG?", [], 0),
-    ("the same directory with a join that fits",
-     r"C:\G", "C:" + DIR_66 + "LONGNAM.NG?",
-     [[line("LONGNAM.NG", "In GU, seven letters")]], 1),
+    # DOS searches the directory as typed, never a part of it: cut to 65
+    # characters the first two would be S and X. The last two make search
+    # patterns and file paths of 80 and 81 characters.
+    (".\\ typed 32 times, then SUB\\*", r"C:\G", ".\\" * 32 + "SUB\\*",
+     [[IN_SUB]], 1),
+    ("a nest of directories, 67 characters", r"C:\G",
+     NEST.replace("/", "\\") + "\\Y\\*", [[IN_Y]], 1),
+    ("a directory of 66 characters and LONGNAME.NG?", r"C:\G",
+     "C:" + DIR_66 + "LONGNAME.NG?", [[IN_GU]], 1),
+    ("a directory of 68 characters and LONGNAME", r"C:\G",
+     "C:" + DIR_68 + "LONGNAME", [[IN_GU]], 1),
     ("files of 0, 2, 3, 8 and 12 bytes", r"C:\G", "EMPTY TWO THREE EIGHT TWELVE",
      [[EMPTY], [TWO], [THREE], [EIGHT], [TWELVE]], 3),
     ("an EH guide", r"C:\G", "HELP", [[HELP]], 1),
@@ -110,6 +123,11 @@ CASES = [
     ("150 guides: status 100", r"C:\MANY", "", [MANY], 100),
     ("quoted arguments", r"C:\G", '"  TOOLS" "CLI"PPER "GUIDES\\*.NG"',
      [[TOOLS], [CLIPPER], GUIDES], 4),
+    # DOS names hold no spaces: DOS drops them from a path.
+    ("spaces inside quotes are dropped", r"C:\G",
+     '"TOO LS" "TOOLS .NG" "GUI DES\\*"', [[TOOLS], [TOOLS], GUIDES], 4),
+    # DOSBox takes "..." for the directory two levels up.
+    ("... goes up two levels", r"C:\G\GUIDES", r"...\G\TOOLS", [[TOOLS]], 1),
     ("device names open no device", r"C:\G", "NUL NUL.NG CON AUX", [], 0),
 ]
 

@@ -8,10 +8,20 @@ output is redirected as usual. DOSBox's own exit status says nothing (it
 is 0 even for a configuration it cannot read), so what a start did is
 judged by the files it wrote.
 
+Run as root, DOSBox would open any host file for writing, a read-only one
+too; so as root DOSBox runs as nobody, to whom the start's files are
+given, and a file's permissions hold as DOS's read-only attribute does.
+(DOSBox 0.74 keeps no read-only attribute of a FAT image on opening.)
+
+Where DOSBox or a tool a suite needs cannot run, the suite skips and says
+why; in CI (the environment variable CI set) it fails instead, so that a
+passing run means the tests ran.
+
 The tests find the DOS build in BREVLIX_DOS_BUILD (build-dos by default).
 """
 import os
 import pathlib
+import pwd
 import shutil
 import subprocess
 import tempfile
@@ -29,6 +39,9 @@ BANNER = (b"\r\nBrevlix - Norton Guides database title reader\r\n"
           b"Copyright (c) The Brevlix developers. Released under the MIT License.\r\n")
 NO_GUIDES = b"\r\nNo NG database files found\r\n"
 NOT_A_GUIDE = " is not a Norton Guides file!"
+
+# Whom DOSBox runs as when the tests run as root.
+UNPRIVILEGED_USER = "nobody"
 
 # The programs and the batch on C: of every start, the results beside them.
 TOOLS_DIR = "B"
@@ -62,6 +75,28 @@ serial2=disabled
 [autoexec]
 {autoexec}
 """
+
+
+def cannot_run(reason):
+    """Ends a test whose tool cannot run here: a skip with `reason`, or in
+    CI a failure."""
+    if os.environ.get("CI"):
+        raise AssertionError(f"{reason}\n(CI is set: a suite that cannot "
+                             f"run fails)")
+    raise unittest.SkipTest(reason)
+
+
+def unprivileged(tree):
+    """As root, gives `tree` to UNPRIVILEGED_USER and returns the arguments
+    that start a process as that user; otherwise returns none."""
+    if os.geteuid() != 0:
+        return {}
+    user = pwd.getpwnam(UNPRIVILEGED_USER)
+    for directory, _, files in os.walk(tree):
+        os.chown(directory, user.pw_uid, user.pw_gid)
+        for name in files:
+            os.chown(os.path.join(directory, name), user.pw_uid, user.pw_gid)
+    return {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
 
 
 def guide(title, signature=b"NG\0"):
@@ -121,7 +156,9 @@ class Result:
 @dataclass
 class DosBox:
     """One start of DOSBox. C: is a fresh directory holding the programs;
-    tests add their fixtures under `c_drive` and mount more drives."""
+    tests add their fixtures under `c_drive` and mount more drives. What
+    DOSBox mounts lies under `workdir`, which a run as root gives to
+    UNPRIVILEGED_USER."""
     workdir: pathlib.Path
     mounts: list = field(default_factory=list)
 
@@ -142,8 +179,9 @@ class DosBox:
 
     def run(self, runs, setup=()):
         """Runs each of `runs` in one start, after the DOS commands in
-        `setup`, and returns their results in order. Raises SkipTest when
-        DOSBox cannot start here, and fails when it stops before the end."""
+        `setup`, and returns their results in order. Skips (in CI fails)
+        when DOSBox cannot start here, and fails when it stops before the
+        end."""
         tools = self.c_drive / TOOLS_DIR
         results = self.c_drive / RESULTS_DIR
         tools.mkdir(parents=True, exist_ok=True)
@@ -163,18 +201,19 @@ class DosBox:
         environment = dict(os.environ, SDL_VIDEODRIVER="dummy",
                            SDL_AUDIODRIVER="dummy", HOME=str(self.workdir))
         log = self.workdir / "dosbox.log"
+        user = unprivileged(self.workdir)
         try:
             with open(log, "wb") as output:
                 subprocess.run(["dosbox", "-conf", str(configuration), "-exit"],
                                stdin=subprocess.DEVNULL, stdout=output,
                                stderr=subprocess.STDOUT, env=environment,
-                               timeout=START_TIMEOUT, check=False)
+                               timeout=START_TIMEOUT, check=False, **user)
         except subprocess.TimeoutExpired:
             pass
         written = {entry.name.upper(): entry for entry in results.iterdir()}
         if "STARTED" not in written:
-            raise unittest.SkipTest("DOSBox cannot run here; it said:\n" +
-                                    log.read_text(errors="replace")[-2000:])
+            cannot_run("DOSBox cannot run here; it said:\n" +
+                       log.read_text(errors="replace")[-2000:])
         if "ENDED" not in written:
             raise AssertionError(f"DOSBox stopped before the end of the batch "
                                  f"(timeout {START_TIMEOUT} s); it said:\n" +
@@ -203,9 +242,10 @@ class DosBox:
 
 
 def require_programs():
-    """Skips when DOSBox is missing; the build must be there."""
+    """Skips (in CI fails) when DOSBox is missing; the build must be
+    there."""
     if shutil.which("dosbox") is None:
-        raise unittest.SkipTest("dosbox is not installed")
+        cannot_run("dosbox is not installed")
     for program in PROGRAMS:
         if not (BUILD / program).is_file():
             raise AssertionError(f"{BUILD / program} is not built")

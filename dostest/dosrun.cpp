@@ -17,14 +17,8 @@
 
 namespace {
 
-constexpr uint16_t kResizeMemory = 0x4a00;
-constexpr uint16_t kDuplicateTo = 0x4600;
-constexpr uint16_t kExecute = 0x4b00;
-constexpr uint16_t kExitCode = 0x4d00;
 // A .COM program holds all memory: a child needs some of it.
 constexpr uint16_t kOwnParagraphs = 0x1000;
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
 constexpr char kCloseOutput[] = "/C";
 constexpr char kCarriageReturn = '\r';
 // The PSP's default FCBs, which the child gets as they are.
@@ -33,13 +27,6 @@ constexpr size_t kSecondFcb = 0x6c;
 constexpr int kUsageStatus = 1;
 constexpr int kFailureStatus = 2;
 
-struct ExecParameters {
-  uint16_t environment;  // 0: the runner's own
-  uint16_t tailOffset, tailSegment;
-  uint16_t fcb1Offset, fcb1Segment;
-  uint16_t fcb2Offset, fcb2Segment;
-};
-
 // The child's command tail: its length, at most 126 characters, and CR.
 struct CommandTail {
   uint8_t length;
@@ -47,13 +34,6 @@ struct CommandTail {
 };
 
 CommandTail childTail;
-uint32_t savedStack;
-
-uint16_t ownSegment() {
-  uint16_t segment;
-  asm("movw %%cs, %0" : "=r"(segment));
-  return segment;
-}
 
 // The runner's own command tail, read a word at a time; what follows the
 // last word read, from its separator on, becomes the child's tail.
@@ -87,47 +67,12 @@ struct TailReader {
   }
 };
 
-bool call(uint16_t function, uint16_t bx, uint16_t cx, const void* dx,
-          uint16_t* ax = nullptr) {
-  DosRegisters r = {function, bx, cx, offsetOf(dx)};
-  bool done = callDos(r);
-  if (ax != nullptr)
-    *ax = r.ax;
-  return done;
-}
-
-// Runs the program (AX=4B00h) and returns 0, or DOS's error code. DOS 2
-// keeps no register of the caller's through it, the stack included.
-uint16_t execute(const char* program, ExecParameters& parameters) {
-  uint16_t ax = kExecute;
-  uint16_t bx = offsetOf(&parameters);
-  uint16_t dx = offsetOf(program);
-  bool failed;
-  asm volatile(
-      "pushl %%ebp\n\t"
-      "pushw %%ds\n\t"
-      "pushw %%es\n\t"
-      "movl %%esp, %%cs:%4\n\t"
-      "int $0x21\n\t"
-      "movw %%cs, %%bx\n\t"
-      "movw %%bx, %%ss\n\t"
-      "movl %%cs:%4, %%esp\n\t"
-      "popw %%es\n\t"
-      "popw %%ds\n\t"
-      "popl %%ebp\n\t"
-      "setc %0"
-      : "=c"(failed), "+a"(ax), "+b"(bx), "+d"(dx)
-      : "m"(savedStack)
-      : "esi", "edi", "memory", "cc");
-  return failed ? ax : 0;
-}
-
 void writeStatus(const char* path, const char* format, int value) {
-  uint16_t handle;
+  DosHandle handle;
   if (dosCreate(path, handle) != 0)
     return;
   char buffer[32];
-  FILE status = {handle, buffer, sizeof buffer, 0, false, false};
+  FILE status = streamOver(handle, buffer, sizeof buffer, Buffering::kEachCall);
   fprintf(&status, format, value);
   dosClose(handle);
 }
@@ -156,10 +101,10 @@ int main(int, char**) {
   const char* program = words[2];
   reader.restInto(childTail);
 
-  uint16_t errorHandle;
-  if (!call(kResizeMemory, kOwnParagraphs, 0, nullptr) ||
+  DosHandle errorHandle;
+  if (dosResizeMemory(kOwnParagraphs) != 0 ||
       dosCreate(errorPath, errorHandle) != 0 ||
-      !call(kDuplicateTo, errorHandle, kStandardError, nullptr)) {
+      dosDuplicateTo(errorHandle, kStandardError) != 0) {
     fprintf(stderr, "DOSRUN: cannot set up %s\n", errorPath);
     return kFailureStatus;
   }
@@ -168,17 +113,16 @@ int main(int, char**) {
     dosClose(kStandardOutput);
 
   const auto* psp = reinterpret_cast<const uint8_t*>(&dosPsp);
-  uint16_t segment = ownSegment();
-  ExecParameters parameters = {0,
+  uint16_t segment = dosSegment();
+  DosExecParameters parameters = {0,
                                offsetOf(&childTail), segment,
                                offsetOf(psp + kFirstFcb), segment,
                                offsetOf(psp + kSecondFcb), segment};
-  if (uint16_t error = execute(program, parameters)) {
+  if (int error = dosExecute(program, parameters)) {
     writeStatus(statusPath, "cannot run it: DOS error %d\n", error);
     return kFailureStatus;
   }
-  uint16_t ended = 0;
-  call(kExitCode, 0, 0, nullptr, &ended);
+  uint16_t ended = dosExitCode();
   if (ended >> 8 != 0)
     writeStatus(statusPath, "ended %d\n", ended >> 8);
   else

@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import unittest
 
-from dosbox import BANNER, DosBoxTest, Run, guide, line, summary
+from dosbox import BANNER, DosBoxTest, Run, cannot_run, guide, line, summary
 
 # Read as a name, ABCDEFGH.NG. (DOSBox 0.74 passes over label entries in
 # every search but one for the label alone, so here the case shows little.)
@@ -71,7 +71,7 @@ class FatImageTest(DosBoxTest):
     def test_attributes_and_a_full_disk(self):
         for tool in ("mformat", "mcopy", "mattrib", "mmd", "mdir"):
             if shutil.which(tool) is None:
-                raise unittest.SkipTest(f"{tool} (mtools) is not installed")
+                cannot_run(f"{tool} (mtools) is not installed")
         workdir = self.dosbox.workdir
         attribute_image(workdir / "attrib.img", workdir)
         full_image(workdir / "full.img", workdir)

@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
     fprintf(stderr, "usage: SCREEN FILE\n");
     return kUsageStatus;
   }
-  uint16_t handle;
+  DosHandle handle;
   if (dosCreate(argv[1], handle) != 0) {
     fprintf(stderr, "SCREEN: cannot create %s\n", argv[1]);
     return kFailureStatus;
@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
   }
 
   char buffer[256];
-  DosStream file = {handle, buffer, sizeof buffer, 0, true, false};
+  DosStream file = streamOver(handle, buffer, sizeof buffer, Buffering::kFull);
   for (size_t number = 0; number < shown; ++number) {
     streamWrite(file, row, readRow(number, columns));
     streamWrite(file, "\n", 1);

@@ -108,7 +108,8 @@ void checkSplit(const std::string& path, const PathLimits& limits,
 
 // Splitting the join of the parts gives the same parts, where the join
 // fits. A directory without a final separator (".", "..", or one that was
-// cut) gets a '\' from the join, which the split keeps as far as it fits.
+// cut) gets a '\' from the join, which the split keeps as far as it fits
+// its buffer and the characters that count.
 void checkRoundTrip(const PathLimits& limits, const Parts& parts) {
   std::unique_ptr<char[]> path = block(limits.path);
   if (!fnmerge(path.get(), limits.path, parts.drive.c_str(),
@@ -117,12 +118,24 @@ void checkRoundTrip(const PathLimits& limits, const Parts& parts) {
   Parts again = split(path.get(), limits);
   std::string dir = parts.dir;
   if (!dir.empty() && !isSeparator(dir.back()))
-    dir = (dir + '\\').substr(0, limits.dir - 1);
+    dir = (dir + '\\').substr(
+        0, std::min(limits.dir - 1, limits.counted - parts.drive.size()));
   FUZZ_CHECK(again.drive == parts.drive);
   FUZZ_CHECK(again.dir == dir);
   FUZZ_CHECK(again.name == parts.name);
   FUZZ_CHECK(again.ext == parts.ext);
   FUZZ_CHECK((again.flags & kExtension) == (parts.flags & kExtension));
+}
+
+// At DOS's figures every split joins into a path buffer, as the search
+// pattern, ".ng" supplied, and as a file path with the longest found name:
+// the DOS build skips no specification.
+void checkDosJoinsFit(const Parts& parts) {
+  const char* ext = parts.flags & kExtension ? parts.ext.c_str() : ".ng";
+  FUZZ_CHECK(joined(parts.drive.c_str(), parts.dir.c_str(), parts.name.c_str(),
+                    ext).size() < kDosLimits.path);
+  FUZZ_CHECK(joined(parts.drive.c_str(), parts.dir.c_str(), "ABCDEFGH.NGX",
+                    nullptr).size() < kDosLimits.path);
 }
 
 // A join into a buffer of `offset` bytes more than the joined path's length
@@ -168,6 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(some.name == (absent & 4 ? "" : parts.name));
   FUZZ_CHECK(some.ext == (absent & 8 ? "" : parts.ext));
 
+  if (&limits == &kDosLimits)
+    checkDosJoinsFit(parts);
   checkRoundTrip(limits, parts);
   checkJoin(parts, absent, joinOffset);
   return 0;

@@ -24,16 +24,22 @@ struct PathLimits {
   size_t ext;      // extension, its leading '.' included
 };
 
-// MS-DOS's own figures.
-inline constexpr PathLimits kDosLimits = {80, 80, 3, 66, 9, 5};
+// MS-DOS's figures: 80 characters of a path count, and DOS cuts a name to 8
+// characters and an extension to 3. DOS's find-first cuts no directory, so
+// the directory holds all that counts. A joined path holds the most that
+// the parts make, so that none is skipped: the characters that count, the
+// '\' a join adds after "." or "..", and a found name (or ".ng").
+inline constexpr size_t kDosCounted = 80;
+inline constexpr size_t kDosFoundNameSize = 13;  // 8 characters, '.', 3, zero
+inline constexpr PathLimits kDosLimits = {
+    kDosCounted, kDosCounted + 1 + kDosFoundNameSize, 3, kDosCounted + 1, 9, 5};
 
 #ifdef BREVLIX_DOS
 // On DOS the figures are DOS's own, and a part cut to them is what DOS
 // itself takes: TOOLSTOOLS.NG and TOOLSTOO.NG name the same file.
 inline constexpr PathLimits kHostLimits = kDosLimits;
 inline constexpr bool kCutSpecFindsNothing = false;
-// A found name: 8 characters, '.' and 3 more.
-inline constexpr size_t kFoundNameSize = 13;
+inline constexpr size_t kFoundNameSize = kDosFoundNameSize;
 #else
 // This platform's sizes of a path and of a name component, terminating zero
 // included.

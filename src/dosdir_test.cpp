@@ -90,12 +90,14 @@ TEST(FnsplitTest, CutsPartsAtDosFigures) {
   for (const SplitCase& c : cases)
     EXPECT_EQ(split(c.path, kDosLimits), c.expected) << "path '" << c.path << "'";
 
-  // 80 characters count: of "<75 d>/abc.ng" the last two are ignored, and
-  // the directory is cut to 65 characters. Leading spaces do not count.
-  const Split expected = {"", std::string(65, 'd'), "abc", ".",
-                          kExtension | kCut};
+  // 80 characters count: of "<75 d>/abc.ng" the last two are ignored. The
+  // directory is never cut, as DOS cuts none. Leading spaces do not count.
+  const Split expected = {"", dir75 + "/", "abc", ".", kExtension | kCut};
   EXPECT_EQ(split(dir75 + "/abc.ng", kDosLimits), expected);
   EXPECT_EQ(split("   " + dir75 + "/abc.ng", kDosLimits), expected);
+  // All 80 characters as a directory.
+  const std::string dir80 = std::string(77, 'd') + "\\..";
+  EXPECT_EQ(split(dir80, kDosLimits), (Split{"", dir80, "", "", 0}));
 }
 
 TEST(FnsplitTest, CutsPartsAtHostFigures) {
@@ -170,17 +172,34 @@ TEST(FnmergeTest, RefusesAJoinThatDoesNotFit) {
   EXPECT_FALSE(fnmerge(none, 0, nullptr, "", nullptr, nullptr));
   EXPECT_EQ(none[0], 'x');
 
-  // At DOS's figures a directory cut to 65 characters loses its final '\',
-  // which the join adds back: 80 characters, one more than 80 bytes hold.
-  const Split parts =
-      split("C:\\" + std::string(64, 'd') + "\\NAMENAME.EXT", kDosLimits);
-  ASSERT_EQ(parts.dir, "\\" + std::string(64, 'd'));
-  char dos[kDosLimits.path + 1];
-  EXPECT_FALSE(fnmerge(dos, kDosLimits.path, parts.drive.c_str(),
-                       parts.dir.c_str(), parts.name.c_str(), parts.ext.c_str()));
-  EXPECT_TRUE(fnmerge(dos, sizeof dos, parts.drive.c_str(), parts.dir.c_str(),
-                      parts.name.c_str(), parts.ext.c_str()));
-  EXPECT_EQ(strlen(dos), 80u);
+}
+
+TEST(FnmergeTest, JoinsEverySplitAtDosFiguresIntoItsBuffer) {
+  // The longest joins 80 characters can make: a directory of all of them
+  // that ends in "..", which gets a '\' and then ".ng" or a found name; a
+  // name of 8 without extension, which gets ".ng"; a found name of 12
+  // characters in place of a name of one.
+  const std::string dots = "C:" + std::string(75, 'd') + "\\..";
+  const std::string bare = "C:" + std::string(69, 'd') + "\\NAMENAME";
+  const std::string one = "C:\\" + std::string(75, 'd') + "\\*";
+  const struct {
+    const std::string& spec;
+    const char* found;
+    size_t expected;
+  } cases[] = {
+      {dots, nullptr, 84}, {dots, "ABCDEFGH.NGX", 93},
+      {bare, nullptr, 83}, {one, "ABCDEFGH.NGX", 91},
+  };
+  for (const auto& c : cases) {
+    const Split parts = split(c.spec, kDosLimits);
+    ASSERT_EQ(parts.flags & kCut, 0) << c.spec;
+    const char* name = c.found != nullptr ? c.found : parts.name.c_str();
+    const char* ext = c.found != nullptr ? nullptr : ".ng";
+    char path[kDosLimits.path];
+    EXPECT_TRUE(fnmerge(path, sizeof path, parts.drive.c_str(),
+                        parts.dir.c_str(), name, ext)) << c.spec;
+    EXPECT_EQ(strlen(path), c.expected) << c.spec;
+  }
 }
 
 struct MatchCase {
