@@ -10,7 +10,9 @@ output, standard error, exit status); then each timed workload is run in
 pairs, the two programs taking turns to go first, and the table gives the
 median time of each, the median of the paired ratios, the time per directory
 entry, the peak resident memory (/usr/bin/time -f %M), and the system calls
-per guide (strace -c, less those of the empty directory).
+per guide (strace -c, less those of the empty directory). The environment
+variable NAMES gives the two programs' names in the table ("brevlix floor"
+unless set).
 """
 import os
 import re
@@ -25,6 +27,7 @@ SPEC_FILE = "SPEC"
 # Each workload is timed for about this long, in at least MIN_PAIRS pairs.
 SECONDS_PER_WORKLOAD = 6.0
 MIN_PAIRS = 11
+NAMES = os.environ.get("NAMES", "brevlix floor").split()
 MAX_PAIRS = 501
 WARMUP_RUNS = 2
 RSS_RUNS = 5
@@ -187,7 +190,7 @@ def main():
         sys.stdout.flush()
 
     print("\nSystem calls per guide beyond those of the empty directory, "
-          "brevlix / floor:\n")
+          "%s / %s:\n" % tuple(NAMES))
     print("| workload | " + " | ".join(COUNTED_CALLS) + " |")
     print("|---|" + "---:|" * len(COUNTED_CALLS))
     for name, (b, f) in calls:
@@ -198,9 +201,10 @@ def main():
 
 def print_row(row, first):
     if first:
-        print("| workload | files | guides | pairs | brevlix s | floor s "
-              "| ratio | µs/file brevlix / floor | peak RSS KiB brevlix / floor "
-              "| syscalls/guide brevlix / floor |")
+        a, b = NAMES
+        print(f"| workload | files | guides | pairs | {a} s | {b} s "
+              f"| ratio | µs/file {a} / {b} | peak RSS KiB {a} / {b} "
+              f"| syscalls/guide {a} / {b} |")
         print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     name, files, guides, pairs, brevlix, floor, ratio, rss, calls = row
     per_file = ("%.2f / %.2f" % (brevlix / files * 1e6, floor / files * 1e6)

@@ -2,9 +2,11 @@
 # Measures brevlix against the floor program: builds both (brevlix as a
 # Release build of its own in build-bench/), writes the workloads into a
 # temporary directory, checks that both programs give the same output on
-# each, and prints a table of time, memory and system calls.
+# each, and prints a table of time, memory and system calls. With
+# `static`, it measures the static x86-64 binary (cmake/linux-x86_64.cmake,
+# built in build-bench-static/) against the dynamic one instead.
 #
-#   bash bench/run.sh
+#   bash bench/run.sh [static]
 #
 # The workloads go under $TMPDIR (default /tmp); the file system there is the
 # one measured.
@@ -13,25 +15,23 @@ bench=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$bench")
 build=$top/build-bench
 
-missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v g++ >/dev/null || missing+=(g++)
-command -v cc >/dev/null || missing+=(gcc)
-command -v python3 >/dev/null || missing+=(python3)
-command -v strace >/dev/null || missing+=(strace)
-command -v setarch >/dev/null || missing+=(util-linux)
-[[ -x /usr/bin/time ]] || missing+=(time)
-if ((${#missing[@]})); then
-  sudo=$( ((EUID == 0)) || echo sudo)
-  $sudo apt-get update
-  $sudo apt-get install -y "${missing[@]}"
-fi
+source "$top/.ci/require.sh"
+require cmake g++ gcc python3 strace util-linux time
 
 echo "== building brevlix (Release) and the floor program in build-bench/"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target brevlix -j "$(nproc)" >/dev/null
 cc -std=c11 -O2 -Wall -Wextra -Wpedantic -Werror -o "$build/floor" \
   "$bench/floor.c"
+programs=("$build/brevlix" "$build/floor")
+if [[ ${1:-} == static ]]; then
+  echo "== building the static brevlix (Release) in build-bench-static/"
+  cmake -S "$top" -B "$build-static" --toolchain "$top/cmake/linux-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DBREVLIX_TESTS=OFF >/dev/null
+  cmake --build "$build-static" --target brevlix -j "$(nproc)" >/dev/null
+  programs=("$build-static/brevlix" "$build/brevlix")
+  export NAMES="static dynamic"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brevlix-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -41,4 +41,4 @@ python3 "$bench/make_workloads.py" "$work/workloads"
 echo "== $(uname -sr), $(nproc) CPUs," \
   "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)," \
   "workloads on $(findmnt -n -o FSTYPE -T "$work"), hot cache, list to a file"
-python3 "$bench/compare.py" "$build/brevlix" "$build/floor" "$work/workloads"
+python3 "$bench/compare.py" "${programs[@]}" "$work/workloads"

@@ -23,13 +23,25 @@ function(brevlix_freedos_package com)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE
                  ${tree}/DOC/BREVLIX/LICENSE.TXT @ONLY NEWLINE_STYLE CRLF)
 
+  # Each file with the time SOURCE_DATE_EPOCH gives, when it is set, so
+  # that every build of the same sources gives the same bytes; zip writes
+  # times as local ones.
+  set(files APPINFO/BREVLIX.LSM BIN/BREVLIX.COM DOC/BREVLIX/BREVLIX.TXT
+      DOC/BREVLIX/LICENSE.TXT)
+  set(dating)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(dating COMMAND touch --no-dereference --date=@$ENV{SOURCE_DATE_EPOCH} ${files})
+  endif()
+
   # zip adds to an archive that exists, so each package starts anew; -X
-  # leaves out the Unix owners and times, which DOS has no use for, and -D
-  # the entries of directories, which the installer makes for their files.
+  # leaves out the Unix owners and times, which DOS has no use for, and
+  # the entries of directories are left out too, since the installer
+  # makes them for their files.
   add_custom_command(OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E copy ${com} ${tree}/BIN/BREVLIX.COM
     COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
-    COMMAND ${ZIP_PROGRAM} -q -9 -X -D -r ${zip} APPINFO BIN DOC
+    ${dating}
+    COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_PROGRAM} -q -9 -X ${zip} ${files}
     WORKING_DIRECTORY ${tree}
     DEPENDS ${com} ${arg_DEPENDS} ${tree}/APPINFO/BREVLIX.LSM
             ${tree}/DOC/BREVLIX/BREVLIX.TXT ${tree}/DOC/BREVLIX/LICENSE.TXT

@@ -1,5 +1,6 @@
 # The files installed beside the program, and the packages CPack makes of
-# them: a .deb and a tarball on Linux, a zip on Windows. Every package takes
+# them: a .deb on Linux, a tarball in the static Linux builds
+# (cmake/linux-*.cmake), a zip on Windows. Every package takes
 # the project's version.
 #   cmake --build build --target package
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
@@ -57,16 +58,25 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME brevlix-${PROJECT_VERSION}-win64)
-else()
-  set(CPACK_GENERATOR DEB TGZ)
+elseif(COMMAND brevlix_use_musl)
+  # The static binary (cmake/musl.cmake), for any Linux of its architecture.
+  set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME
-      brevlix-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+      brevlix-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${BREVLIX_PACKAGE_ARCH})
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/tarball-files.cmake)
+else()
+  # Linked against the system's C library, as Debian's own programs are.
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_FILE_NAME brevlix-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
   # brevlix_VERSION_ARCH.deb
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  if(BREVLIX_DEB_ARCH)
+    # A cross build (cmake/linux-*.cmake with -DBREVLIX_STATIC=OFF).
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BREVLIX_DEB_ARCH})
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/tarball-files.cmake)
 
   # The FreeDOS package is made here from a BREVLIX.COM built elsewhere.
   set(BREVLIX_DOS_COM "" CACHE FILEPATH

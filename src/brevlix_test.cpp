@@ -316,16 +316,20 @@ TEST(OutputTest, ShowsNamesAndTitlesAsTheTerminalsLocaleCan) {
             guideHeader("\x9a" "bersicht \x81" "ber Funktionen \xc4 Clipper"));
   writeFile(dir / "a\xff.ng", guideHeader("stray byte"));
   writeFile(dir / "\u65e5\u672c.ng", guideHeader("wide"));
+  const std::string utf8Lines =
+      "ESC?.NG      -> ?]0;owned? \u00e9t\u00e9?\n"
+      "NL?.NG is not a Norton Guides file!\n"
+      "a?.ng        -> stray byte\n"
+      "\u00c4rger.ng     -> \u00dcbersicht \u00fcber Funktionen \u2500 Clipper\n"
+      "\u65e5\u672c.ng      -> wide\n";
   const struct {
     const char* locale;
     std::string lines;
   } cases[] = {
-      {"C.UTF-8",
-       "ESC?.NG      -> ?]0;owned? \u00e9t\u00e9?\n"
-       "NL?.NG is not a Norton Guides file!\n"
-       "a?.ng        -> stray byte\n"
-       "\u00c4rger.ng     -> \u00dcbersicht \u00fcber Funktionen \u2500 Clipper\n"
-       "\u65e5\u672c.ng      -> wide\n"},
+      {"C.UTF-8", utf8Lines},
+      // UTF-8 locales that no system has: shown as C.UTF-8 shows them.
+      {"xx_XX.UTF-8", utf8Lines},
+      {"xx_XX.utf8@none", utf8Lines},
       {"C",
        "??????.ng    -> wide\n"
        "??rger.ng    -> ?bersicht ?ber Funktionen ? Clipper\n"
@@ -354,7 +358,8 @@ TEST(OutputTest, ShowsNamesAndTitlesAsTheTerminalsLocaleCan) {
 #ifdef __linux__
 // Runs followed through their system calls.
 
-constexpr char kCannotTrace[] = "runs cannot be traced here (ptrace, Linux 5.3)";
+constexpr char kCannotTrace[] =
+    "runs cannot be traced here (ptrace, Linux 5.3), or run under an emulator";
 
 TEST(OutputTest, ShowsEachLineOnATerminalAsItIsFound) {
   if (!canTrace())

@@ -387,8 +387,8 @@ void applyChange(Change change, const std::string& path) {
 // has not opened yet; every kind of change reaches some of them.
 TEST(ChangingDirectoryTest, ListsWhatStaysOnceAndNothingThatWasNeverThere) {
   if (!canHoldInWrite())
-    GTEST_SKIP() << "/proc/PID/syscall cannot be read here, and a run cannot "
-                    "be held without it";
+    GTEST_SKIP() << "/proc/PID/syscall cannot be read here, or shows an "
+                    "emulator's calls, and a run cannot be held without it";
   TempDir dir;
   chmod(dir.path().c_str(), 0755);
   // Long lines hold the run before it has opened the files of the first
@@ -456,7 +456,8 @@ struct Replacement {
 
 TEST(HeldOpenTest, PassesOverWhatTakesAFoundFilesPlace) {
   if (!canTrace())
-    GTEST_SKIP() << "runs cannot be traced here (ptrace, Linux 5.3)";
+    GTEST_SKIP() << "runs cannot be traced here (ptrace, Linux 5.3), or run "
+                    "under an emulator";
   int writer = -1;
   const Replacement replacements[] = {
       // Opened without O_NONBLOCK, a FIFO without a writer would stop the
@@ -520,7 +521,8 @@ TEST(HeldOpenTest, PassesOverWhatTakesAFoundFilesPlace) {
 
 TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
   if (!canTrace())
-    GTEST_SKIP() << "runs cannot be traced here (ptrace, Linux 5.3)";
+    GTEST_SKIP() << "runs cannot be traced here (ptrace, Linux 5.3), or run "
+                    "under an emulator";
   TempDir dir;
   mkdir((dir / "sub").c_str(), 0755);
   writeFile(dir / "sub/G.NG", guideHeader("listed"));
@@ -587,6 +589,8 @@ TEST(ScaleTest, ListsAHundredThousandFilesInTheMemoryOfAHundred) {
   // fills, and for the noise between runs; keeping as little as a few bytes
   // per file would take more.
   constexpr long kSlackKb = 512;
+  if (BREVLIX_EMULATOR[0] != '\0')
+    GTEST_SKIP() << "the memory measured would be the emulator's";
   long peakKb[2] = {};
   for (long count : {kFew, kMany}) {
     SCOPED_TRACE(count);
@@ -662,8 +666,8 @@ TEST(FailingOutputTest, ReportsAListThatCannotBeWrittenOnce) {
 #ifdef __linux__
 TEST(FailingOutputTest, EndsBySigpipeWhenThePipeClosesEarly) {
   if (!canHoldInWrite())
-    GTEST_SKIP() << "/proc/PID/syscall cannot be read here, and a run cannot "
-                    "be held without it";
+    GTEST_SKIP() << "/proc/PID/syscall cannot be read here, or shows an "
+                    "emulator's calls, and a run cannot be held without it";
   TempDir dir;
   fillWithGuides(dir, 3000);
   RunOptions headOne;
@@ -679,12 +683,14 @@ TEST(FailingOutputTest, EndsBySigpipeWhenThePipeClosesEarly) {
 // a run.
 bool canInjectFaults() {
   static const bool can =
+      BREVLIX_EMULATOR[0] == '\0' &&
       std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
   return can;
 }
 
 constexpr char kNoStrace[] = "strace cannot run here (not installed, or "
-                             "ptrace is not allowed)";
+                             "ptrace is not allowed), or would trace the "
+                             "emulator that runs the tool";
 
 // The words that run a command under strace with `expression` (-e).
 Args underStrace(const std::string& expression,

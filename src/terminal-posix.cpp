@@ -1,8 +1,10 @@
 // The terminal on POSIX systems: it shows the characters of its locale.
 #include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
@@ -14,6 +16,35 @@ namespace {
 
 bool utf8Locale = false;
 
+// The locale the environment names for the character type: LC_ALL, then
+// LC_CTYPE, then LANG, the first that is set and not empty.
+const char* environmentLocale() {
+  static const char* const kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* variable : kVariables) {
+    const char* name = getenv(variable);
+    if (name != nullptr && *name != '\0')
+      return name;
+  }
+  return "";
+}
+
+// Whether a locale name such as en_US.UTF-8 or de_DE.utf8@euro names the
+// UTF-8 encoding.
+bool namesUtf8(const char* locale) {
+  const char* codeset = strchr(locale, '.');
+  if (codeset == nullptr)
+    return false;
+  ++codeset;
+  const size_t length = strcspn(codeset, "@");
+  static const char* const kSpellings[] = {"UTF-8", "UTF8"};
+  for (const char* spelling : kSpellings) {
+    if (length == strlen(spelling) &&
+        strncasecmp(codeset, spelling, length) == 0)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool isTerminal(FILE* stream) { return isatty(fileno(stream)) == 1; }
@@ -21,8 +52,17 @@ bool isTerminal(FILE* stream) { return isatty(fileno(stream)) == 1; }
 void startTerminal() {
   // Only the character type is taken from the environment: messages and
   // numbers stay those of the C locale.
-  if (setlocale(LC_CTYPE, "") != nullptr)
+  if (setlocale(LC_CTYPE, "") != nullptr) {
     utf8Locale = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    return;
+  }
+  // A UTF-8 locale that is not installed here (a fresh container, or
+  // another distribution's locale files) still means a UTF-8 terminal:
+  // names then show as C.UTF-8 shows them, where this system has it.
+  if (namesUtf8(environmentLocale())) {
+    setlocale(LC_CTYPE, "C.UTF-8");
+    utf8Locale = true;
+  }
 }
 
 // The C library writes every byte as it is.

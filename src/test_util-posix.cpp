@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -87,14 +88,22 @@ const std::string& reachableBinary() {
 }
 
 // The command for a run: `prefix` when given, else the wrapper's words
-// unless `wrapped` is false, then the tool and its arguments.
+// unless `wrapped` is false, then the emulator's, the tool and its
+// arguments.
 std::vector<char*> commandLine(const std::vector<std::string>& args,
                                bool wrapped = true,
                                const char* binary = BREVLIX_BINARY,
                                const std::vector<std::string>& prefix = {}) {
+  // A cross build's tool runs through the emulator that runs the tests.
+  static const std::vector<std::string> emulator = [] {
+    std::istringstream in(BREVLIX_EMULATOR);
+    return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
+  }();
   std::vector<char*> argv;
   for (const std::string& word :
        !prefix.empty() ? prefix : wrapped ? wrapper() : prefix)
+    argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : emulator)
     argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(binary));
   for (const std::string& arg : args)
@@ -372,6 +381,9 @@ std::string runOnTerminal(const std::string& cwd,
 
 #ifdef __linux__
 bool canHoldInWrite() {
+  // An emulated tool's calls are the emulator's.
+  if (BREVLIX_EMULATOR[0] != '\0')
+    return false;
   std::ifstream in("/proc/self/syscall");
   long number = -1;
   return in >> number && number >= 0;

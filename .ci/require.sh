@@ -1,0 +1,40 @@
+# Sourced by the CI scripts, packaging/make-all.sh and bench/run.sh:
+#   require PACKAGE...
+# installs, as root, those of the Debian PACKAGEs that are missing, first
+# adding the architecture of any named as NAME:ARCH; otherwise it says
+# which are missing and leaves the rest to the caller, whose step needing
+# them then fails or skips with its reason.
+require() {
+  local missing=() package arch
+  for package in "$@"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  ((${#missing[@]})) || return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "== not root: cannot install what is missing: ${missing[*]}" >&2
+    return 0
+  fi
+  for package in "${missing[@]}"; do
+    [[ $package == *:* ]] || continue
+    arch=${package##*:}
+    if [[ $arch != "$(dpkg --print-architecture)" ]] &&
+       ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      dpkg --add-architecture "$arch"
+    fi
+  done
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y "${missing[@]}"
+}
+
+# unavailable REASON: a tool that a check needs does not run here. In CI
+# (CI set, as .ci/run sets it) that fails the check, so that a green run
+# means every check ran; elsewhere the check is skipped with REASON and
+# the caller goes on past it.
+unavailable() {
+  if [[ -n ${CI:-} ]]; then
+    echo "FAIL: $1; in CI every check must run" >&2
+    exit 1
+  fi
+  echo "== skipped: $1"
+}
