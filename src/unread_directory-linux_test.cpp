@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,9 @@ struct UnreadCase {
   const char* what;
   std::string spec;
   std::string cwd;  // in the test's directory
-  const char* error;
-  std::string report;
+  int error;
+  const char* errorName;  // as strace names it
+  std::string shown;      // the directory as the report names it
 };
 
 // glibc's readdir takes ENOENT for the end of a directory that was removed,
@@ -50,19 +53,16 @@ TEST(UnreadDirectoryTest, GivesTheReasonAfterTheLinesFoundAndTheDirectoryAsTyped
     writeFile(dir / ("sub/G" + std::to_string(1000000 + i) + ".NG"),
               guideHeader("T"));
   const UnreadCase cases[] = {
-      {"a drive alone", "C:*", "sub", "ENOMEM",
-       "brevlix: cannot read C:: Cannot allocate memory\n"},
-      {"a drive and a directory", "c:sub\\*", "", "EINVAL",
-       "brevlix: cannot read c:sub\\: Invalid argument\n"},
-      {"no drive", "*", "sub", "EACCES",
-       "brevlix: cannot read .: Permission denied\n"},
+      {"a drive alone", "C:*", "sub", ENOMEM, "ENOMEM", "C:"},
+      {"a drive and a directory", "c:sub\\*", "", EINVAL, "EINVAL", "c:sub\\"},
+      {"no drive", "*", "sub", EACCES, "EACCES", "."},
   };
   for (const UnreadCase& c : cases) {
     SCOPED_TRACE(c.what);
     RunOptions failing;
     failing.mergeStreams = true;
     failing.prefix = {"strace", "-qq", "-o", "/dev/null", "-e",
-                      std::string("inject=getdents64:error=") + c.error +
+                      std::string("inject=getdents64:error=") + c.errorName +
                           ":when=2"};
     RunResult run = runBrevlix(dir / c.cwd, {c.spec}, failing);
     // The first read's lines, then the report and the summary.
@@ -75,7 +75,10 @@ TEST(UnreadDirectoryTest, GivesTheReasonAfterTheLinesFoundAndTheDirectoryAsTyped
     const long lines = std::count(list.begin(), list.end(), '\n');
     EXPECT_TRUE(lines > 0 && lines < kGuides) << lines;
     EXPECT_EQ(list.size(), lines * std::string(kGuideLine).size());
-    EXPECT_EQ(all.substr(reportAt), c.report + summary(lines));
+    // The C library's words for the reason.
+    EXPECT_EQ(all.substr(reportAt), "brevlix: cannot read " + c.shown + ": " +
+                                        strerror(c.error) + "\n" +
+                                        summary(lines));
     EXPECT_EQ(run.status, 255);
   }
 }
