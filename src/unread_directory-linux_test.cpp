@@ -41,6 +41,10 @@ struct UnreadCase {
 // so that reason is not among these.
 
 TEST(UnreadDirectoryTest, GivesTheReasonAfterTheLinesFoundAndTheDirectoryAsTyped) {
+  // Under an emulator brevlix has another C library than the tests, which
+  // words its reasons otherwise, as the other traced tests skip there.
+  if (BREVLIX_EMULATOR[0] != '\0')
+    GTEST_SKIP() << "brevlix runs under an emulator";
   if (!canInjectFaults()) {
     if (std::getenv("CI") != nullptr)
       FAIL() << "strace cannot run";
