@@ -22,6 +22,11 @@ long iconvCodePoint(iconv_t cd, unsigned char byte) {
 }
 
 TEST(Cp437Test, MapsEveryByteOfTheUpperHalfAsIconvDoes) {
+  // A static C library loads iconv's converters from the system's own,
+  // which under an emulator are another machine's; the table is the same
+  // on every machine.
+  if (BREVLIX_EMULATOR[0] != '\0')
+    GTEST_SKIP() << "the tests run under an emulator";
   // UTF-32 in the machine's own byte order.
   const char* utf32 =
       __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? "UTF-32LE" : "UTF-32BE";
