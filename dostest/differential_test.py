@@ -63,6 +63,8 @@ SPECIFICATIONS = [
         r"X.NG\\", r"X.NG\IN", r"GUIDES\*.NG\\", r"GUIDES\\*",
         "D:", "D:.", r"D:.\*",
         r"GUIDES\\\*.*", "A.N.", "tools.ng", "T??LS.*",
+        # A '.' after a '*' in the name: DOS finds nothing, nor does Linux.
+        "T*.*.*", "*.NG.", "*..", "*.*.NG",
     ]],
     ("", ["TOOLS", "tools", "*.TXT", r"GUIDES\*.*"]),
     *[("GUIDES", [argument]) for argument in [
@@ -82,9 +84,6 @@ DIFFERENCES = [
      "Linux directories are named in their own case"),
     ("", [r"GUIDES.\*"], ["ONE.NG", "TWO.NG"], [],
      "to DOS, GUIDES. is the name GUIDES with no extension"),
-    ("", ["T*.*.*"], [], ["TOOLS", "TOOLS.NG"],
-     "no DOS name has two dots; on Linux the name is what stands before "
-     "the last dot, here T*.*, which the * ends"),
 ]
 
 

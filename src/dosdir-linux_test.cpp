@@ -57,13 +57,14 @@ namespace {
 
 TEST(FindTest, PassesOverNamesTooLongToKeepWhole) {
   TempDir dir;
-  // The longest name a found name holds, and a longer one that begins
-  // with it: cut to fit, the longer would name the shorter.
+  // The longest name a found name holds, and one a byte longer, which
+  // fills the whole buffer and leaves no room for its terminating zero.
   const std::string longest(sizeof(ffblk::ff_name) - 1, 'n');
   writeFile(dir / longest, "x");
   writeFile(dir / "LONG.NG", "x");
   writeFile(dir / "KEPT.NG", "x");
-  RenamedEntry renamed{"LONG.NG", longest + ".NG"};
+  const std::string tooLong(sizeof(ffblk::ff_name) - strlen(".NG"), 'n');
+  RenamedEntry renamed{"LONG.NG", tooLong + ".NG"};
   renamedEntry = &renamed;
   const Names ng = search(dir / "*.ng");
   const Names all = search(dir / "*.*");

@@ -1,6 +1,8 @@
 // End-to-end tests of DOS file specifications on POSIX systems, where file
 // systems tell case and drives name nothing: how they expand, arguments
-// of any kind, and paths up to the system's longest and beyond.
+// of any kind, paths up to the system's longest and beyond, and where
+// POSIX parts from DOS: ".." is resolved by the kernel, component by
+// component, and names are bytes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -241,6 +243,47 @@ TEST(HostilePathTest, FindsNothingForASpecificationTooLongForThisSystem) {
   }
   RunResult longest = runBrevlix(dir.path(), {longestName + "."});
   EXPECT_EQ(longest.out, guideLine(longestName, "longest"));
+}
+
+struct ListCase {
+  const char* spec;
+  std::string list;
+};
+
+TEST(PosixPathTest, DotDotGoesThroughWhatExistsOnly) {
+  TempDir dir;
+  writeFile(dir / "B.NG", guideHeader("b"));
+  mkdir((dir / "SUB").c_str(), 0755);
+  const std::string b = guideLine("B.NG", "b");
+  const ListCase cases[] = {
+      {"NOSUCH\\..\\*", ""},
+      {"NOSUCH/../*", ""},
+      {"B.NG\\..\\*", ""},
+      {"SUB\\..\\*", b},
+      {"SUB/../B", b},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.spec);
+    RunResult run = runBrevlix(dir.path(), {c.spec});
+    EXPECT_EQ(run.out, c.list);
+    expectEnded(run, c.list.empty() ? 0 : 1);
+  }
+}
+
+TEST(PosixNameTest, QuestionMarksMatchBytesAndCaseFoldsInAsciiOnly) {
+  TempDir dir;
+  writeFile(dir / "\u00c4rger.ng", guideHeader("t"));  // Ä is two bytes
+  const std::string line = guideLine("\u00c4rger.ng", "t");  // 9 bytes, padded
+  const ListCase cases[] = {
+      {"?rger", ""},
+      {"??rger", line},
+      {"\u00c4RGER", line},
+      {"\u00e4rger", ""},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.spec);
+    EXPECT_EQ(runBrevlix(dir.path(), {c.spec}).out, c.list);
+  }
 }
 
 }  // namespace

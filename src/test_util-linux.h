@@ -57,6 +57,11 @@ RunResult runUnderStrace(const std::string& cwd, const Args& args,
                          const std::string& expression,
                          const std::string& log = "/dev/null");
 
+// As runUnderStrace, with standard error sharing standard output's pipe,
+// as with 2>&1, and no log.
+RunResult runMergedUnderStrace(const std::string& cwd, const Args& args,
+                               const std::string& expression);
+
 struct TerminalRun {
   std::string shown;          // as runOnTerminal returns it
   std::string shownWhenHeld;  // what the terminal had shown at the hold

@@ -480,6 +480,14 @@ Trace runTraced(const std::string& cwd, const Args& args, const OpenHold& hold,
   return trace;
 }
 
+// The command that runs the tool under strace, with `expression` as its
+// -e and its log written to `log`.
+Command underStrace(const Args& args, const std::string& expression,
+                    const std::string& log) {
+  const Command strace = {"strace", "-qq", "-o", log, "-e", expression};
+  return commandLine(strace, BREVLIX_BINARY, args);
+}
+
 }  // namespace
 
 bool canHoldInWrite() {
@@ -522,9 +530,15 @@ bool canRunStrace() {
 
 RunResult runUnderStrace(const std::string& cwd, const Args& args,
                          const std::string& expression, const std::string& log) {
-  const Command strace = {"strace", "-qq", "-o", log, "-e", expression};
-  return runPiped(cwd, commandLine(strace, BREVLIX_BINARY, args),
-                  [] { allowTracer(); });
+  return runPiped(cwd, underStrace(args, expression, log), [] { allowTracer(); });
+}
+
+RunResult runMergedUnderStrace(const std::string& cwd, const Args& args,
+                               const std::string& expression) {
+  return runPiped(cwd, underStrace(args, expression, "/dev/null"), [] {
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    allowTracer();
+  });
 }
 
 TerminalRun runHeldOnTerminal(const std::string& cwd, const Args& args,

@@ -123,6 +123,10 @@ inline constexpr SkipReason kNoMkfs = {
     "mkfs.ext4 cannot make the image (e2fsprogs missing?)"};
 inline constexpr SkipReason kNoLoopDevice = {
     SkipReason::kMissing, "no loop device to mount the image on"};
+inline constexpr SkipReason kNoCp437Conversion = {
+    SkipReason::kMissing, "this C library's iconv has no CP437"};
+inline constexpr SkipReason kNoPython = {
+    SkipReason::kMissing, "python3 does not run here"};
 inline constexpr SkipReason kRootReadsAnyFile = {
     SkipReason::kCondition, "permission bits do not stop root from reading"};
 inline constexpr SkipReason kMountNeedsRoot = {
@@ -133,6 +137,12 @@ inline constexpr SkipReason kUnderEmulator = {
     "follow"};
 inline constexpr SkipReason kEmulatorsMemory = {
     SkipReason::kCondition, "the memory measured would be the emulator's"};
+inline constexpr SkipReason kConvertersUnderEmulator = {
+    SkipReason::kCondition,
+    "the tests run under an emulator, where a static C library's iconv "
+    "would load another machine's converters"};
+inline constexpr SkipReason kOtherUnicodeVersion = {
+    SkipReason::kCondition, "another version of Unicode than the table's"};
 inline constexpr SkipReason kNotCodePage1252 = {
     SkipReason::kCondition,
     "the names are chosen for the Western code page 1252"};
