@@ -30,7 +30,7 @@ void putByte(DosStream& stream, char byte) {
 
 void streamWrite(DosStream& stream, const char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    if (bytes[i] == '\n')
+    if (bytes[i] == '\n' && !stream.binary)
       putByte(stream, '\r');
     putByte(stream, bytes[i]);
   }
@@ -63,6 +63,8 @@ bool streamClose(DosStream& stream) {
   errno = errnoOf(error);
   return false;
 }
+
+void streamSetBinary(DosStream& stream) { stream.binary = true; }
 
 bool streamSetBuffer(DosStream& stream, char* buffer, size_t size,
                      Buffering buffering) {

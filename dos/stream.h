@@ -1,5 +1,5 @@
-// The standard streams of the DOS build: DOS handles written in text mode,
-// each "\n" as CR LF, through a buffer.
+// The standard streams of the DOS build: DOS handles written through a
+// buffer, in text mode (each "\n" as CR LF) unless set to binary.
 #ifndef BREVLIX_DOS_STREAM_H_
 #define BREVLIX_DOS_STREAM_H_
 
@@ -18,6 +18,7 @@ struct DosStream {
   size_t used = 0;
   Buffering buffering = Buffering::kEachCall;
   bool failed = false;  // a write has failed; errno says why
+  bool binary = false;  // bytes go out as given, "\n" without a CR
 };
 
 // A stream that writes to `handle` through `buffer`, of `size` bytes.
@@ -31,7 +32,8 @@ constexpr DosStream streamOver(DosHandle handle, char* buffer, size_t size,
   return stream;
 }
 
-// Puts `length` bytes into the stream, each '\n' as CR LF.
+// Puts `length` bytes into the stream, each '\n' as CR LF unless the
+// stream is binary.
 void streamWrite(DosStream& stream, const char* bytes, size_t length);
 
 // Writes out what the buffer holds. Returns false when that fails: DOS
@@ -70,5 +72,8 @@ bool streamClose(DosStream& stream);
 // is no buffer.
 bool streamSetBuffer(DosStream& stream, char* buffer, size_t size,
                      Buffering buffering);
+
+// Makes the stream binary from now on: every byte goes out as it is given.
+void streamSetBinary(DosStream& stream);
 
 #endif  // BREVLIX_DOS_STREAM_H_

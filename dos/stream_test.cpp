@@ -171,4 +171,15 @@ TEST(StreamTest, ReportsDosErrorsAndKeepsTheFailure) {
   }
 }
 
+TEST(StreamTest, ABinaryStreamWritesEveryByteAsGiven) {
+  FakeHandle& handle = freshHandle(kHandle);
+  char buffer[8];
+  DosStream stream =
+      streamOver(kHandle, buffer, sizeof buffer, Buffering::kEachCall);
+  EXPECT_FALSE(stream.binary);
+  streamSetBinary(stream);
+  EXPECT_TRUE(streamPut(stream, "A\nB\rC\x1a" "D\r\n", 9));
+  EXPECT_EQ(handle.written, "A\nB\rC\x1a" "D\r\n");
+}
+
 }  // namespace

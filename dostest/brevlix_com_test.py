@@ -180,6 +180,13 @@ class BrevlixComTest(DosBoxTest):
                              b"brevlix: cannot write the list: invalid handle\r\n" +
                              summary(1))
 
+    def test_a_redirected_title_keeps_its_bytes(self):
+        # Only the line end is added: a line feed in a title gets no CR.
+        write_tree(self.dosbox.c_drive, {"RAW/G.NG": guide(b"A\nB\rC\x1aD")})
+        result, = self.dosbox.run([Run(r"C:\RAW", "G")])
+        self.assertEqual(result.out, b"G.NG         -> A\nB\rC\x1aD\r\n")
+        self.assertEqual(result.status, "1")
+
 
 if __name__ == "__main__":
     unittest.main()

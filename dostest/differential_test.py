@@ -32,7 +32,6 @@ status to numbered files.
     BREVLIX_DIFF_SEED     the seed (default 14)
     BREVLIX_DIFF_ROUNDS   trees (default 42)
     BREVLIX_DIFF_SPECS    specifications per tree (default 60)
-    BREVLIX_DIFF_AWAITED  1: also the cases awaiting a mend (AWAITED)
 
 The builds are BREVLIX_BINARY (build/brevlix), BREVLIX_WINDOWS_BUILD
 (build-win, with its wine prefix in build-win/wineprefix) and
@@ -60,17 +59,6 @@ WINDOWS_BUILD = pathlib.Path(os.environ.get("BREVLIX_WINDOWS_BUILD", "build-win"
 SEED = int(os.environ.get("BREVLIX_DIFF_SEED", "14"))
 ROUNDS = int(os.environ.get("BREVLIX_DIFF_ROUNDS", "42"))
 SPECS_PER_ROUND = int(os.environ.get("BREVLIX_DIFF_SPECS", "60"))
-
-# Cases where today's builds disagree and a mend is on its way. Their
-# generators are held back until it lands (BREVLIX_DIFF_AWAITED=1 runs
-# them anyway); the test then expects agreement, as for every other case.
-#  star-dot: a '.' after a '*' in the name part (*.NG., *.*.*) finds
-#    files on Linux and Windows, nothing on DOS;
-#  title-line-feed: a line feed in a title comes out as CR LF from DOS and
-#    Windows.
-AWAITED = {"star-dot", "title-line-feed"}
-if os.environ.get("BREVLIX_DIFF_AWAITED") == "1":
-    AWAITED = set()
 
 SYSTEMS = ("dos", "windows", "linux")
 # DOSBox and wine: C: holds the tools, Z: is DOSBox's own and wine's
@@ -155,10 +143,7 @@ def random_title(rng):
         elif kind < 0.85:
             title.append(rng.randint(0x80, 0xff))
         elif kind < 0.97:
-            controls = [1, 7, 8, 9, 13, 26, 27, 127]
-            if "title-line-feed" not in AWAITED:
-                controls.append(10)
-            title.append(rng.choice(controls))
+            title.append(rng.choice([1, 7, 8, 9, 10, 13, 26, 27, 127]))
         else:
             title.append(0)
     # After a line feed, no capital letter: the list stays readable line
@@ -347,23 +332,8 @@ def random_spec(rng, tree, drive):
         for _ in range(count):
             arguments.append(random_argument(rng, tree, drive))
         spec = Spec(tuple(arguments))
-        if len(spec.dos_tail()) <= DOS_TAIL_ROOM and not awaited(spec):
+        if len(spec.dos_tail()) <= DOS_TAIL_ROOM:
             return spec
-
-
-def dot_after_star(argument):
-    """Whether the name part of the final component holds a '.' after a
-    '*' (*.NG., *.*.*, A*B.NG.)."""
-    final = re.split(r"[\\/]", drive_split(argument)[1])[-1]
-    name = final.rpartition(".")[0]
-    return "*" in name and "." in name[name.index("*"):]
-
-
-def awaited(spec):
-    for argument in spec.arguments:
-        if "star-dot" in AWAITED and dot_after_star(argument):
-            return True
-    return False
 
 
 # Splitting, as every build splits ------------------------------------

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char header[kHeaderSize];
   memset(header, kStale, sizeof header);
   ssize_t length =
-      readFoundFile(file.path.c_str(), record.ff_name, header, sizeof header);
+      readFoundFile(record, file.path.c_str(), header, sizeof header);
   FUZZ_CHECK(length == static_cast<ssize_t>(std::min(size, kHeaderSize)));
 
   const bool guide = isGuide(header, length);

@@ -1,6 +1,7 @@
 // Fuzzes the wildcard match against a reference written here from the
 // rule: both parts are padded to one width, a '*' fills the rest of its
-// part with '?', and the two are compared position by position.
+// part with '?', and the two are compared position by position; a pattern
+// name with a '.' after a '*' matches nothing.
 //
 // Input: a pattern, a zero byte, then an entry's name (up to the next zero
 // byte). The pattern is matched as a raw part and, split as a search
@@ -39,7 +40,9 @@ bool referencePart(const std::string& pattern, const std::string& entry) {
 // last '.'.
 bool referenceName(const std::string& name, const std::string& ext,
                    const std::string& entry) {
-  if (name.empty())
+  const size_t star = name.find('*');
+  if (name.empty() ||
+      (star != std::string::npos && name.find('.', star) != std::string::npos))
     return false;
   const size_t dot = entry.rfind('.');
   const std::string entryName = entry.substr(0, dot);

@@ -56,17 +56,10 @@ void flushList() {
     noteListWrite(EOF);
 }
 
-// Takes the result of writing one line of the list, 0 or EOF. On a terminal
-// the line is flushed at once: line buffering would not do, as the Windows C
-// runtime takes _IOLBF for full buffering. A failed write is judged by the
-// stream's error flag as well, since not every C runtime says so in the
-// result of the call.
+// Takes the result of writing one line of the list, 0 or EOF. A failed
+// write is judged by the stream's error flag as well, since not every C
+// runtime says so in the result of the call.
 void endListLine(int printed) {
-  if (printed >= 0 && listToTerminal) {
-    errno = 0;
-    if (fflush(stdout) == EOF)
-      printed = EOF;
-  }
   if (ferror(stdout))
     printed = EOF;
   noteListWrite(printed);
@@ -77,23 +70,15 @@ constexpr size_t kNameColumns = 12;
 
 // A name or title as the list shows it: on a terminal as terminal.h says,
 // in `scratch`; elsewhere the bytes as read, one column each.
-struct Text {
-  const char* bytes;
-  int length;
-  size_t columns;
-};
-
-Text shownText(const char* text, size_t length, char* scratch,
-               ShownText (*show)(const char*, size_t, char*)) {
+ShownText shownText(const char* text, size_t length, char* scratch,
+                    ShownText (*show)(const char*, size_t, char*)) {
   if (!listToTerminal)
-    return {text, static_cast<int>(length), length};
-  ShownText shown = show(text, length, scratch);
-  return {scratch, static_cast<int>(shown.length), shown.columns};
+    return {text, length, length};
+  return show(text, length, scratch);
 }
 
-constexpr char kNotGuideNote[] = " is not a Norton Guides file!\n";
+constexpr char kNotGuideNote[] = " is not a Norton Guides file!";
 constexpr char kTitleArrow[] = " -> ";
-constexpr char kLineEnd[] = "\n";
 
 // One line of the list, put together and then written in one piece: a
 // formatted print of its parts costs several times more.
@@ -111,15 +96,19 @@ class ListLine {
     memset(bytes_ + length_, ' ', count);
     length_ += count;
   }
+  // On a terminal the line shows at once.
   void write() {
     errno = 0;
-    endListLine(fwrite(bytes_, 1, length_, stdout) == length_ ? 0 : EOF);
+    if (listToTerminal)
+      endListLine(writeToTerminal(stdout, bytes_, length_));
+    else
+      endListLine(fwrite(bytes_, 1, length_, stdout) == length_ ? 0 : EOF);
   }
 
  private:
   static constexpr size_t kSize =
       kFoundNameSize * kShownBytesPerByte +
-      std::max(sizeof kNotGuideNote,
+      std::max(sizeof kNotGuideNote + sizeof kLineEnd,
                kNameColumns + sizeof kTitleArrow +
                    kTitleSize * kShownBytesPerByte + sizeof kLineEnd);
   char bytes_[kSize];
@@ -136,24 +125,25 @@ void reportUnreadDirectory(const char* drive, const char* dir, int error) {
   directoryUnread = true;
 }
 
-}  // namespace
-
-// Prints the line of one found file: its name and title when it is a guide,
-// a note that it is none otherwise, nothing when it cannot be opened.
-// Returns 1 for a guide, 0 otherwise.
-int GetTitle(const char* path, const char* name) {
+// Prints the line of the file that the search `found` last found, at
+// `path`: its name and title when it is a guide, a note that it is none
+// otherwise, nothing when it cannot be opened. Returns 1 for a guide, 0
+// otherwise.
+int GetTitle(const char* path, const ffblk& found) {
   char header[kHeaderSize];
-  ssize_t length = readFoundFile(path, name, header, sizeof header);
+  ssize_t length = readFoundFile(found, path, header, sizeof header);
   if (length < 0)
     return 0;
 
   char nameScratch[kFoundNameSize * kShownBytesPerByte];
-  Text shownName = shownText(name, strnlen(name, kFoundNameSize),
-                             nameScratch, showName);
+  ShownText shownName = shownText(
+      found.ff_name, strnlen(found.ff_name, kFoundNameSize), nameScratch,
+      showName);
   ListLine line;
   line.add(shownName.bytes, shownName.length);
   if (!isGuide(header, length)) {
     line.add(kNotGuideNote);
+    line.add(kLineEnd);
     line.write();
     return 0;
   }
@@ -161,7 +151,8 @@ int GetTitle(const char* path, const char* name) {
   char title[kTitleSize];
   size_t titleLength = titleOf(header, length, title);
   char titleScratch[kTitleSize * kShownBytesPerByte];
-  Text shownTitle = shownText(title, titleLength, titleScratch, showTitle);
+  ShownText shownTitle =
+      shownText(title, titleLength, titleScratch, showTitle);
   line.pad(kNameColumns - std::min(shownName.columns, kNameColumns));
   line.add(kTitleArrow);
   line.add(shownTitle.bytes, shownTitle.length);
@@ -197,22 +188,25 @@ long readNGfile(const char* spec) {
     // The found name follows the specification's drive and directory byte
     // for byte: it is the name of the file as the file system holds it.
     if (fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
-      count += GetTitle(path, record.ff_name);
+      count += GetTitle(path, record);
   }
   if (record.ff_error != 0)
     reportUnreadDirectory(drive, dir, record.ff_error);
   return count;
 }
 
+}  // namespace
+
 int main(int argc, char* argv[]) {
   fprintf(stderr, "\n%s\n", kBannerTitle);
   fprintf(stderr, "%s\n", kBannerVersion);
   fprintf(stderr, "%s\n", kBannerRights);
 
-  // On a terminal each line shows at once (endListLine).
+  // On a terminal each line shows at once (ListLine::write).
   listToTerminal = isTerminal(stdout);
   if (listToTerminal)
     startTerminal();
+  setBinaryMode(stdout);
   setvbuf(stdout, listBuffer, _IOFBF, sizeof listBuffer);
 
   long total = 0;

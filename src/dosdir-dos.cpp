@@ -39,7 +39,7 @@ int findnext(ffblk* record) {
   return found(error, record);
 }
 
-ssize_t readFoundFile(const char* path, const char* /*name*/, char* buffer,
+ssize_t readFoundFile(const ffblk& /*record*/, const char* path, char* buffer,
                       size_t size) {
   DosHandle handle;
   if (dosOpenForReading(path, handle) != 0)

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The one search that runs, in whose directory its found files are opened.
-const ffblk* runningSearch = nullptr;
-
 // Writes the system's form of a DOS directory of `length` bytes into `out`,
 // unterminated. Returns its length, or `size` when it does not fit.
 size_t hostDirectory(const char* dos, size_t length, char* out, size_t size) {
@@ -51,25 +48,18 @@ bool isOrdinaryFile(DIR* dir, const dirent* entry) {
          S_ISREG(st.st_mode);
 }
 
-void endSearch(ffblk* record) {
-  if (record->dir != nullptr) {
-    if (record == runningSearch)
-      runningSearch = nullptr;
-    closedir(static_cast<DIR*>(record->dir));
-    record->dir = nullptr;
+}  // namespace
+
+void ffblk::release() {
+  if (dir != nullptr) {
+    closedir(static_cast<DIR*>(dir));
+    dir = nullptr;
   }
 }
 
-}  // namespace
-
-ffblk::~ffblk() { endSearch(this); }
-
 int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
-  endSearch(record);
-  record->ff_error = 0;
   char dosDir[kHostLimits.dir];
-  fnsplit(pattern, nullptr, dosDir, record->name, record->ext);
-  if (record->name[0] == '\0')
+  if (!startSearch(pattern, record, nullptr, dosDir))
     return -1;
 
   char hostDir[kHostPathSize];
@@ -84,7 +74,6 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
   record->dir = opendir(hostDir);
   if (record->dir == nullptr)
     return -1;
-  runningSearch = record;
   return findnext(record);
 }
 
@@ -109,13 +98,13 @@ int findnext(ffblk* record) {
     errno = 0;
   }
   record->ff_error = errno;
-  endSearch(record);
+  record->release();
   return -1;
 }
 
-ssize_t readFoundFile(const char* /*path*/, const char* name, char* buffer,
+ssize_t readFoundFile(const ffblk& record, const char* /*path*/, char* buffer,
                       size_t size) {
-  if (runningSearch == nullptr)
+  if (record.dir == nullptr)
     return -1;
   // Something else may have taken the found file's place since the search.
   // O_NONBLOCK: a FIFO cannot stop the tool. A file listed as regular is
@@ -123,8 +112,8 @@ ssize_t readFoundFile(const char* /*path*/, const char* name, char* buffer,
   // link, pread a FIFO, a socket or a terminal, which cannot be read at an
   // offset, and a directory cannot be read at all. A file found through a
   // link or a stat is checked once it is open.
-  const bool listedRegular = runningSearch->listedRegular;
-  int fd = openat(dirfd(static_cast<DIR*>(runningSearch->dir)), name,
+  const bool listedRegular = record.listedRegular;
+  int fd = openat(dirfd(static_cast<DIR*>(record.dir)), record.ff_name,
                   O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
                       (listedRegular ? O_NOFOLLOW : 0));
   if (fd < 0)

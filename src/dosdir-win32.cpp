@@ -102,24 +102,19 @@ bool takeMatch(const WIN32_FIND_DATAW& entry, ffblk* record) {
   return true;
 }
 
-void endSearch(ffblk* record) {
-  if (record->dir != nullptr) {
-    FindClose(record->dir);
-    record->dir = nullptr;
+}  // namespace
+
+void ffblk::release() {
+  if (dir != nullptr) {
+    FindClose(dir);
+    dir = nullptr;
   }
 }
 
-}  // namespace
-
-ffblk::~ffblk() { endSearch(this); }
-
 int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
-  endSearch(record);
-  record->ff_error = 0;
   char drive[kHostLimits.drive];
   char dir[kHostLimits.dir];
-  fnsplit(pattern, drive, dir, record->name, record->ext);
-  if (record->name[0] == '\0')
+  if (!startSearch(pattern, record, drive, dir))
     return -1;
 
   // The pattern's drive and directory, then "*", in the system's own
@@ -154,11 +149,11 @@ int findnext(ffblk* record) {
   // The system's reasons have no errno of their own.
   if (GetLastError() != ERROR_NO_MORE_FILES)
     record->ff_error = EIO;
-  endSearch(record);
+  record->release();
   return -1;
 }
 
-ssize_t readFoundFile(const char* path, const char* /*name*/, char* buffer,
+ssize_t readFoundFile(const ffblk& /*record*/, const char* path, char* buffer,
                       size_t size) {
   int fd = _open(path, _O_RDONLY | _O_BINARY);
   if (fd < 0)

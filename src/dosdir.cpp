@@ -23,6 +23,19 @@ int putPart(char* to, size_t size, const char* from, size_t length) {
   return cut;
 }
 
+// DOS takes the first '.' after a '*' in a name for the start of the
+// extension, and a second one for an error.
+bool hasDotAfterStar(const char* name) {
+  bool star = false;
+  for (; *name != '\0'; ++name) {
+    if (*name == '*')
+      star = true;
+    else if (*name == '.' && star)
+      return true;
+  }
+  return false;
+}
+
 bool isDotDirectory(const char* component, size_t length) {
   return (length == 1 && component[0] == '.') ||
          (length == 2 && component[0] == '.' && component[1] == '.');
@@ -131,7 +144,7 @@ bool matchPart(const char* pattern, size_t patternLength, const char* entry,
 
 bool matchName(const char* patternName, const char* patternExt,
                const char* entry) {
-  if (*patternName == '\0')
+  if (*patternName == '\0' || hasDotAfterStar(patternName))
     return false;
   const char* dot = strrchr(entry, '.');
   size_t nameLength = dot != nullptr ? dot - entry : strlen(entry);

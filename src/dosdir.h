@@ -102,7 +102,9 @@ bool matchPart(const char* pattern, size_t patternLength, const char* entry,
 // Whether an entry's whole name matches a pattern's name and extension as
 // fnsplit gives them (`patternExt` empty or starting with '.'). The entry's
 // extension is what follows its last '.'. An empty pattern name matches
-// nothing.
+// nothing, nor does one with a '.' after a '*' (as in "*.NG." or "*.*.*"),
+// which DOS's own search refuses; dots with no '*' before them, as in
+// "A.B.NG", are matched as any other character.
 bool matchName(const char* patternName, const char* patternExt,
                const char* entry);
 
@@ -133,7 +135,9 @@ struct ffblk {
   ffblk() = default;
   ffblk(const ffblk&) = delete;
   ffblk& operator=(const ffblk&) = delete;
-  ~ffblk();
+  ~ffblk() { release(); }
+  // Releases the open directory, if any (per platform).
+  void release();
 
   void* dir = nullptr;  // the platform's open directory
   char name[kHostNameSize];
@@ -142,12 +146,18 @@ struct ffblk {
   // through a link or a stat (POSIX).
   bool listedRegular = false;
 };
+
+// The start of findfirst on the systems other than DOS: releases what
+// `record` held, and splits `pattern` into `drive` (which may be null),
+// `dir` and the record's name and extension. Returns false when the
+// pattern has no name, which matches nothing.
+bool startSearch(const char* pattern, ffblk* record, char* drive, char* dir);
 #endif
 
-// Starts a search for the ordinary files that match `pattern`; `attrib` 0
-// asks for ordinary files only, the one kind this search returns. Returns 0
-// with the first match in `record`, or -1 when nothing matches or the
-// pattern's directory cannot be searched.
+// Starts a search for the ordinary files that match `pattern`, the only
+// kind this search returns. Returns 0 with the first match in `record`, or
+// -1 when nothing matches or the pattern's directory cannot be searched.
+// `attrib` is always 0, and no platform uses it.
 int findfirst(const char* pattern, ffblk* record, int attrib);
 
 // Stores the next match of the same search in `record` and returns 0, or
@@ -156,16 +166,16 @@ int findfirst(const char* pattern, ffblk* record, int attrib);
 // search ends there and ff_error says why.
 int findnext(ffblk* record);
 
-// Reads up to `size` bytes from the start of a file found by the running
-// search into `buffer`. `path` is a file path as typed, its drive and
-// directory followed by the found `name`, which is used as it is. On POSIX
-// systems the name is opened in the directory the search holds open, which
-// is the directory of `path` without walking it again, and stays the one
-// listed even when its path comes to lead elsewhere. Returns the number of
-// bytes read, or -1 when the file cannot be opened or read, or is no longer
-// a regular file; on POSIX systems, a device that someone allowed to make
-// devices puts in place of a file listed as regular can be read.
-ssize_t readFoundFile(const char* path, const char* name, char* buffer,
+// Reads up to `size` bytes from the start of the file that `record` last
+// found into `buffer`. `path` is its file path as typed, the
+// specification's drive and directory followed by the found name. On POSIX
+// systems the found name is opened in the directory the search holds open,
+// so that it stays the file listed even when its path comes to lead
+// elsewhere. Returns the number of bytes read, or -1 when the file cannot
+// be opened or read, or is no longer a regular file; on POSIX systems, a
+// device that someone allowed to make devices puts in place of a file
+// listed as regular can be read.
+ssize_t readFoundFile(const ffblk& record, const char* path, char* buffer,
                       size_t size);
 
 #endif  // BREVLIX_DOSDIR_H_

@@ -1,5 +1,5 @@
 // The console on MS-DOS: it shows code page 437, the titles' own, so only
-// control bytes are kept from it, as on Windows.
+// control bytes are kept from it.
 #include "terminal.h"
 
 #include "dos.h"
@@ -11,6 +11,14 @@ bool isTerminal(FILE* stream) {
 }
 
 void startTerminal() {}
+
+void setBinaryMode(FILE* stream) { streamSetBinary(*stream); }
+
+int writeToTerminal(FILE* stream, const char* text, size_t length) {
+  if (fwrite(text, 1, length, stream) != length)
+    return EOF;
+  return fflush(stream);
+}
 
 ShownText showName(const char* name, size_t length, char* shown) {
   return showBytes(name, length, shown);

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "format_characters.h"
 #include "terminal.h"
 
 namespace {
@@ -64,21 +65,34 @@ void startTerminal() {
   }
 }
 
+// The C library writes every byte as it is.
+void setBinaryMode(FILE* /*stream*/) {}
+
+// The line is flushed at once, so that it shows as it is found.
+int writeToTerminal(FILE* stream, const char* text, size_t length) {
+  if (fwrite(text, 1, length, stream) != length)
+    return EOF;
+  return fflush(stream);
+}
+
 // Each printable character of the locale as it is, every other byte as
-// '?', as ls shows names; the columns are those the characters take.
+// '?', as ls shows names, and each format character as one '?'; the
+// columns are those the characters take. The C libraries of these systems
+// give wide characters as Unicode code points.
 ShownText showName(const char* name, size_t length, char* shown) {
-  ShownText result{0, 0};
+  ShownText result{shown, 0, 0};
   mbstate_t state{};
   for (size_t i = 0; i < length;) {
     wchar_t c;
     size_t bytes = mbrtowc(&c, name + i, length - i, &state);
+    bool character = bytes != 0 && bytes <= length - i;
     int width = -1;
-    if (bytes != 0 && bytes <= length - i && iswprint(c))
+    if (character && iswprint(c) && !isFormatCharacter(c))
       width = wcwidth(c);
     if (width < 0) {
-      shown[result.length++] = '?';
+      shown[result.length++] = kUnshown;
       ++result.columns;
-      ++i;
+      i += character && isFormatCharacter(c) ? bytes : 1;
       state = mbstate_t{};
       continue;
     }

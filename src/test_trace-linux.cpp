@@ -55,9 +55,6 @@ std::string finalComponent(const std::string& path) {
 
 bool canTrace() {
   static const bool can = [] {
-    // A trace would follow the emulator that runs the tool, not the tool.
-    if (BREVLIX_EMULATOR[0] != '\0')
-      return false;
     pid_t pid = fork();
     if (pid < 0)
       return false;

@@ -1,5 +1,7 @@
-// The test helpers that differ by platform, on POSIX systems.
-#include "test_util.h"
+// The test helpers that differ by platform, on POSIX systems: every way of
+// running the tool starts it through start(), with the command that
+// commandLine() builds. The Linux runs (test_util-linux.h) are at the end.
+#include "test_util-posix.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -25,11 +27,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#ifdef __linux__
+#include "test_util-linux.h"
+#endif
 
 TempDir::TempDir() {
   std::string pattern =
@@ -41,13 +47,10 @@ TempDir::TempDir() {
 
 namespace {
 
+using Command = std::vector<std::string>;
+
 // A run that takes longer than this has hung; the alarm ends it.
 constexpr unsigned kTimeLimitSeconds = 120;
-
-#ifdef __linux__
-// The pipe size that holds a run once its list exceeds its own buffer.
-constexpr int kHeldPipeSize = 4096;
-#endif
 
 // A pipe whose ends are not inherited across exec.
 void makePipe(int fds[2]) {
@@ -56,18 +59,154 @@ void makePipe(int fds[2]) {
     throw std::runtime_error("cannot make pipes");
 }
 
+// The words of `text`, split at white space.
+Command words(const char* text) {
+  Command split;
+  std::istringstream in(text);
+  for (std::string word; in >> word;)
+    split.push_back(word);
+  return split;
+}
+
 // The words that BREVLIX_WRAPPER puts before every command, such as a
 // memory checker and its options.
-const std::vector<std::string>& wrapper() {
-  static const std::vector<std::string> words = [] {
-    std::vector<std::string> split;
-    std::istringstream in(getenv("BREVLIX_WRAPPER") ? getenv("BREVLIX_WRAPPER")
-                                                    : "");
-    for (std::string word; in >> word;)
-      split.push_back(word);
-    return split;
-  }();
-  return words;
+const Command& wrapper() {
+  static const Command wrapperWords =
+      words(getenv("BREVLIX_WRAPPER") ? getenv("BREVLIX_WRAPPER") : "");
+  return wrapperWords;
+}
+
+// The words that start a cross build's tool: the emulator that runs its
+// tests (CMAKE_CROSSCOMPILING_EMULATOR), or none.
+const Command& emulator() {
+  static const Command emulatorWords = words(BREVLIX_EMULATOR);
+  return emulatorWords;
+}
+
+// The command that starts the tool at `binary` with `args`: the words of
+// `prefix` (the wrapper's, strace's, the memory probe's), the emulator's,
+// then the tool. Every run starts the tool through this.
+Command commandLine(const Command& prefix, const std::string& binary,
+                    const Args& args) {
+  Command command = prefix;
+  command.insert(command.end(), emulator().begin(), emulator().end());
+  command.push_back(binary);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+// The usual command: the wrapper's words, then the tool.
+Command wrapped(const Args& args) {
+  return commandLine(wrapper(), BREVLIX_BINARY, args);
+}
+
+// In the child: start `command` as a shell would, with SIGPIPE at its
+// default and the time limit set (an alarm outlives exec).
+[[noreturn]] void execInto(const std::string& cwd, std::vector<char*>& argv) {
+  signal(SIGPIPE, SIG_DFL);
+  alarm(kTimeLimitSeconds);
+  if (chdir(cwd.c_str()) == 0)
+    execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+// The words of `command` as exec takes them; they point into `command`.
+std::vector<char*> argvOf(const Command& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command)
+    argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Forks a child that calls `prepare` and then starts `command` in `cwd`.
+pid_t start(const std::string& cwd, const Command& command,
+            const std::function<void()>& prepare) {
+  std::vector<char*> argv = argvOf(command);
+  pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error("cannot fork");
+  if (pid == 0) {
+    prepare();
+    execInto(cwd, argv);
+  }
+  return pid;
+}
+
+// A run's two streams, each on a pipe of its own that the parent reads.
+struct Pipes {
+  int out[2];
+  int err[2];
+
+  Pipes() {
+    makePipe(out);
+    makePipe(err);
+  }
+  // In the child: the pipes become its standard output and error.
+  void attach() const {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+  }
+  // In the parent once the child has started: only the child writes now,
+  // so the pipes end with it.
+  void closeWriters() const {
+    close(out[1]);
+    close(err[1]);
+  }
+};
+
+void takeStatus(int status, RunResult& run) {
+  if (WIFEXITED(status))
+    run.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    run.signal = WTERMSIG(status);
+}
+
+void waitFor(pid_t pid, RunResult& run) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  takeStatus(status, run);
+}
+
+// Reads both pipes to their end at once, so that neither can fill and stall
+// the child. A pipe given as -1 is not read.
+void drain(int outFd, int errFd, RunResult& run) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open = (outFd >= 0) + (errFd >= 0);
+  char buffer[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0)
+      continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0)
+        continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, n);
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+// Runs `command` in `cwd` with its streams on pipes, `prepare` called in
+// the child once they are in place, and waits for its end.
+RunResult runPiped(const std::string& cwd, const Command& command,
+                   const std::function<void()>& prepare = [] {}) {
+  Pipes pipes;
+  pid_t pid = start(cwd, command, [&] {
+    pipes.attach();
+    prepare();
+  });
+  pipes.closeWriters();
+  RunResult run;
+  drain(pipes.out[0], pipes.err[0], run);
+  waitFor(pid, run);
+  return run;
 }
 
 // The user a root run drops to.
@@ -87,62 +226,182 @@ const std::string& reachableBinary() {
   return binary;
 }
 
-// The command for a run: `prefix` when given, else the wrapper's words
-// unless `wrapped` is false, then the emulator's, the tool and its
-// arguments.
-std::vector<char*> commandLine(const std::vector<std::string>& args,
-                               bool wrapped = true,
-                               const char* binary = BREVLIX_BINARY,
-                               const std::vector<std::string>& prefix = {}) {
-  // A cross build's tool runs through the emulator that runs the tests.
-  static const std::vector<std::string> emulator = [] {
-    std::istringstream in(BREVLIX_EMULATOR);
-    return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
-  }();
-  std::vector<char*> argv;
-  for (const std::string& word :
-       !prefix.empty() ? prefix : wrapped ? wrapper() : prefix)
-    argv.push_back(const_cast<char*>(word.c_str()));
-  for (const std::string& word : emulator)
-    argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(const_cast<char*>(binary));
-  for (const std::string& arg : args)
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  return argv;
+// The user an unprivileged run drops to, or none where the tests run as
+// an ordinary user already.
+const passwd* userToDropTo() {
+  if (geteuid() != 0)
+    return nullptr;
+  const passwd* user = unprivilegedUser();
+  if (user == nullptr)
+    throw std::runtime_error("no unprivileged user to run as");
+  return user;
 }
 
-// In the child: start brevlix as a shell would, with SIGPIPE at its default
-// and the time limit set (an alarm outlives exec).
-[[noreturn]] void execInto(const std::string& cwd, std::vector<char*>& argv) {
-  signal(SIGPIPE, SIG_DFL);
-  alarm(kTimeLimitSeconds);
-  if (chdir(cwd.c_str()) == 0)
-    execvp(argv[0], argv.data());
-  _exit(127);
+// The usual command of a run as `user`, or as the tests' own user when
+// `user` is null.
+Command wrappedAs(const passwd* user, const Args& args) {
+  if (user == nullptr)
+    return wrapped(args);
+  return commandLine(wrapper(), reachableBinary(), args);
 }
 
-// In the child: give up root for `user`, groups included.
+// In the child: give up root for `user`, groups included; nothing when
+// `user` is null.
 void dropPrivileges(const passwd* user) {
+  if (user == nullptr)
+    return;
   if (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 ||
       setuid(user->pw_uid) != 0)
     _exit(126);
 }
 
-void takeStatus(int status, RunResult& run) {
-  if (WIFEXITED(status))
-    run.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    run.signal = WTERMSIG(status);
+}  // namespace
+
+RunResult runBrevlix(const std::string& cwd, const Args& args) {
+  return runPiped(cwd, wrapped(args));
 }
 
-void waitFor(pid_t pid, RunResult& run) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  takeStatus(status, run);
+RunResult runMerged(const std::string& cwd, const Args& args) {
+  return runPiped(cwd, wrapped(args), [] { dup2(STDOUT_FILENO, STDERR_FILENO); });
+}
+
+RunResult runIntoFile(const std::string& cwd, const Args& args,
+                      const std::string& path) {
+  return runPiped(cwd, wrapped(args), [&] {
+    int output = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(output, STDOUT_FILENO);
+  });
+}
+
+RunResult runIntoClosedPipe(const std::string& cwd, const Args& args) {
+  int unread[2];
+  makePipe(unread);
+  close(unread[0]);
+  RunResult run =
+      runPiped(cwd, wrapped(args), [&] { dup2(unread[1], STDOUT_FILENO); });
+  close(unread[1]);
+  return run;
+}
+
+RunResult runWithOutputClosed(const std::string& cwd, const Args& args) {
+  return runPiped(cwd, commandLine({}, BREVLIX_BINARY, args),
+                  [] { close(STDOUT_FILENO); });
+}
+
+RunResult runWithErrorClosed(const std::string& cwd, const Args& args) {
+  return runPiped(cwd, commandLine({}, BREVLIX_BINARY, args),
+                  [] { close(STDERR_FILENO); });
+}
+
+RunResult runWithStreamsClosed(const std::string& cwd, const Args& args) {
+  return runPiped(cwd, commandLine({}, BREVLIX_BINARY, args), [] {
+    close(STDOUT_FILENO);
+    close(STDERR_FILENO);
+  });
+}
+
+bool underEmulator() { return !emulator().empty(); }
+
+bool canRunUnprivileged() {
+  return geteuid() != 0 || unprivilegedUser() != nullptr;
+}
+
+RunResult runUnprivileged(const std::string& cwd, const Args& args) {
+  const passwd* user = userToDropTo();
+  return runPiped(cwd, wrappedAs(user, args), [user] { dropPrivileges(user); });
+}
+
+MeasuredRun runMeasured(const std::string& cwd, const Args& args) {
+  std::string peakFile =
+      (std::filesystem::temp_directory_path() / "brevlix-peak-XXXXXX").string();
+  int fd = mkstemp(peakFile.data());
+  if (fd < 0)
+    throw std::runtime_error("cannot make a file for the memory figure");
+  close(fd);
+  Command probe = {PEAK_MEMORY_BINARY, peakFile};
+  probe.insert(probe.end(), wrapper().begin(), wrapper().end());
+  MeasuredRun run;
+  static_cast<RunResult&>(run) =
+      runPiped(cwd, commandLine(probe, BREVLIX_BINARY, args));
+  std::ifstream(peakFile) >> run.peakKb;
+  unlink(peakFile.c_str());
+  return run;
+}
+
+namespace {
+
+// Reads the terminal until the child has gone and all is read, passing on
+// each piece as it comes.
+void readTerminal(int terminal, const std::function<void(const char*, size_t)>& take) {
+  char buffer[4096];
+  ssize_t n;
+  // The terminal reports an error once the child has gone and all is read.
+  while ((n = read(terminal, buffer, sizeof buffer)) > 0 ||
+         (n < 0 && errno == EINTR)) {
+    if (n > 0)
+      take(buffer, n);
+  }
+}
+
+// What a terminal showed, with its line ends as "\n".
+std::string terminalLines(const std::string& shown) {
+  std::string lines;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n'))
+      lines += shown[i];
+  }
+  return lines;
+}
+
+// Starts the tool in `cwd` on a new pseudo-terminal, whose other side it
+// stores in `terminal`; `prepare` runs in the child first.
+pid_t startOnTerminal(const std::string& cwd, const Args& args, int* terminal,
+                      const std::function<void()>& prepare) {
+  const Command command = wrapped(args);
+  std::vector<char*> argv = argvOf(command);
+  pid_t pid = forkpty(terminal, nullptr, nullptr, nullptr);
+  if (pid < 0)
+    throw std::runtime_error("cannot open a pseudo-terminal");
+  if (pid == 0) {
+    prepare();
+    execInto(cwd, argv);
+  }
+  return pid;
+}
+
+}  // namespace
+
+bool hasLocale(const char* locale) {
+  const bool found = setlocale(LC_CTYPE, locale) != nullptr;
+  setlocale(LC_CTYPE, "C");
+  return found;
+}
+
+std::string runOnTerminal(const std::string& cwd, const Args& args,
+                          const std::string& locale) {
+  int terminal = -1;
+  pid_t pid = startOnTerminal(cwd, args, &terminal, [&] {
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", locale.c_str(), 1);
+  });
+
+  std::string shown;
+  readTerminal(terminal, [&](const char* bytes, size_t n) {
+    shown.append(bytes, n);
+  });
+  close(terminal);
+  RunResult run;
+  waitFor(pid, run);
+  return terminalLines(shown);
 }
 
 #ifdef __linux__
+namespace {
+
+// The pipe size that holds a run once its list exceeds its own buffer.
+constexpr int kHeldPipeSize = 4096;
+
 // Whether the child is in a write to its standard output.
 bool writingList(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
@@ -177,220 +436,112 @@ std::string firstLine(int fd) {
     line += c;
   return line;
 }
-#endif  // __linux__
 
-// Reads both pipes to their end at once, so that neither can fill and stall
-// the child. A pipe given as -1 is not read.
-void drain(int outFd, int errFd, RunResult& run) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string* sinks[2] = {&run.out, &run.err};
-  int open = (outFd >= 0) + (errFd >= 0);
-  char buffer[65536];
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0)
-      continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0)
-        continue;
-      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, n);
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-}
-
-}  // namespace
-
-RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
-               const RunOptions& options) {
-  int out[2], err[2];
-  makePipe(out);
-  makePipe(err);
-#ifdef __linux__
-  const bool hold = options.whileHeld || options.closeListAfterFirstLine;
-  if (hold && fcntl(out[0], F_SETPIPE_SZ, kHeldPipeSize) < 0)
+// Runs `command` as `user` with its list going to a pipe of kHeldPipeSize
+// bytes that is not read until the run is held writing it. Once it is
+// held, calls `atHold` with the pipe's reading end, which `atHold` may
+// close and set to -1; then reads what is left and waits for the end.
+HeldRun runHeld(const std::string& cwd, const Args& args, User user,
+                const std::function<void(int& outFd, HeldRun& run)>& atHold) {
+  const passwd* dropTo = user == User::kUnprivileged ? userToDropTo() : nullptr;
+  Pipes pipes;
+  if (fcntl(pipes.out[0], F_SETPIPE_SZ, kHeldPipeSize) < 0)
     throw std::runtime_error("cannot size the pipe");
-  const bool traced = options.holdAtOpen.active() || options.countWrites;
-#endif
-  const passwd* user = nullptr;
-  if (options.unprivileged && geteuid() == 0 &&
-      (user = unprivilegedUser()) == nullptr)
-    throw std::runtime_error("no unprivileged user to run as");
-  // A wrapper's own files would take the place of a closed stream.
-  std::vector<char*> argv =
-      commandLine(args, !options.closeOutput && !options.closeError,
-                  user != nullptr ? reachableBinary().c_str() : BREVLIX_BINARY,
-                  options.prefix);
-  int unread[2] = {-1, -1};
-  if (options.closedOutput) {
-    makePipe(unread);
-    close(unread[0]);
-  }
-  std::string peakFile;
-  if (options.measureMemory) {
-    peakFile = (std::filesystem::temp_directory_path() / "brevlix-peak-XXXXXX").string();
-    int fd = mkstemp(peakFile.data());
-    if (fd < 0)
-      throw std::runtime_error("cannot make a file for the memory figure");
-    close(fd);
-    argv.insert(argv.begin(), {const_cast<char*>(PEAK_MEMORY_BINARY),
-                               peakFile.data()});
-  }
-
-  pid_t pid = fork();
-  if (pid < 0)
-    throw std::runtime_error("cannot fork");
-  if (pid == 0) {
-    int output = options.closedOutput ? unread[1] : out[1];
-    if (!options.outputPath.empty())
-      output = open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                    0644);
-    dup2(output, STDOUT_FILENO);
-    dup2(options.mergeStreams ? output : err[1], STDERR_FILENO);
-    if (options.closeOutput)
-      close(STDOUT_FILENO);
-    if (options.closeError)
-      close(STDERR_FILENO);
-    if (user != nullptr)
-      dropPrivileges(user);
-#ifdef __linux__
-    if (traced || !options.prefix.empty())
-      allowTracer();
-    if (traced)
-      traceMe();
-#endif
-    execInto(cwd, argv);
-  }
-  close(out[1]);
-  close(err[1]);
-  if (options.closedOutput)
-    close(unread[1]);
-
-  RunResult run;
-  int outFd = out[0];
-#ifdef __linux__
-  if (traced) {
-    // The pipes are read while the run is followed, so that it never
-    // waits on a full one.
-    std::thread reader([&] { drain(outFd, err[0], run); });
-    Trace trace;
-    const int status = follow(pid, options.holdAtOpen, trace);
-    reader.join();
-    takeStatus(status, run);
-    run.held = trace.held;
-    run.outputWrites = trace.outputWrites;
-    return run;
-  }
-  if (hold && (run.held = waitUntilHeld(pid))) {
-    if (options.whileHeld)
-      options.whileHeld();
-    if (options.closeListAfterFirstLine) {
-      run.out = firstLine(outFd);
-      close(outFd);
-      outFd = -1;
-    }
-  }
-#endif
-  drain(outFd, err[0], run);
+  pid_t pid = start(cwd, wrappedAs(dropTo, args), [&] {
+    pipes.attach();
+    dropPrivileges(dropTo);
+  });
+  pipes.closeWriters();
+  HeldRun run;
+  int outFd = pipes.out[0];
+  if ((run.held = waitUntilHeld(pid)))
+    atHold(outFd, run);
+  drain(outFd, pipes.err[0], run);
   waitFor(pid, run);
-  if (options.measureMemory) {
-    std::ifstream(peakFile) >> run.maxRssKb;
-    unlink(peakFile.c_str());
-  }
   return run;
 }
 
-bool canRunUnprivileged() {
-  return geteuid() != 0 || unprivilegedUser() != nullptr;
+// Runs the tool traced, followed as `hold` says, its pipes read while it
+// is followed so that it never waits on a full one.
+Trace runTraced(const std::string& cwd, const Args& args, const OpenHold& hold,
+                RunResult& run) {
+  Pipes pipes;
+  pid_t pid = start(cwd, wrapped(args), [&] {
+    pipes.attach();
+    allowTracer();
+    traceMe();
+  });
+  pipes.closeWriters();
+  std::thread reader([&] { drain(pipes.out[0], pipes.err[0], run); });
+  Trace trace;
+  const int status = follow(pid, hold, trace);
+  reader.join();
+  takeStatus(status, run);
+  return trace;
 }
 
-namespace {
-
-// Reads the terminal until the child has gone and all is read, passing on
-// each piece as it comes.
-void readTerminal(int terminal, const std::function<void(const char*, size_t)>& take) {
-  char buffer[4096];
-  ssize_t n;
-  // The terminal reports an error once the child has gone and all is read.
-  while ((n = read(terminal, buffer, sizeof buffer)) > 0 ||
-         (n < 0 && errno == EINTR)) {
-    if (n > 0)
-      take(buffer, n);
-  }
-}
-
-// What a terminal showed, with its line ends as "\n".
-std::string terminalLines(const std::string& shown) {
-  std::string lines;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n'))
-      lines += shown[i];
-  }
-  return lines;
-}
-
-// Starts the tool in `cwd` on a new pseudo-terminal, whose other side it
-// stores in `terminal`; `prepare` runs in the child first.
-template <typename Prepare>
-pid_t startOnTerminal(const std::string& cwd,
-                      const std::vector<std::string>& args, int* terminal,
-                      Prepare prepare) {
-  std::vector<char*> argv = commandLine(args);
-  pid_t pid = forkpty(terminal, nullptr, nullptr, nullptr);
-  if (pid < 0)
-    throw std::runtime_error("cannot open a pseudo-terminal");
-  if (pid == 0) {
-    prepare();
-    execInto(cwd, argv);
-  }
-  return pid;
+// The command that runs the tool under strace, with `expression` as its
+// -e and its log written to `log`.
+Command underStrace(const Args& args, const std::string& expression,
+                    const std::string& log) {
+  const Command strace = {"strace", "-qq", "-o", log, "-e", expression};
+  return commandLine(strace, BREVLIX_BINARY, args);
 }
 
 }  // namespace
 
-bool hasLocale(const char* locale) {
-  const bool found = setlocale(LC_CTYPE, locale) != nullptr;
-  setlocale(LC_CTYPE, "C");
-  return found;
-}
-
-std::string runOnTerminal(const std::string& cwd,
-                          const std::vector<std::string>& args,
-                          const std::string& locale) {
-  int terminal = -1;
-  pid_t pid = startOnTerminal(cwd, args, &terminal, [&] {
-    unsetenv("LC_ALL");
-    unsetenv("LC_CTYPE");
-    setenv("LANG", locale.c_str(), 1);
-  });
-
-  std::string shown;
-  readTerminal(terminal, [&](const char* bytes, size_t n) {
-    shown.append(bytes, n);
-  });
-  close(terminal);
-  RunResult run;
-  waitFor(pid, run);
-  return terminalLines(shown);
-}
-
-#ifdef __linux__
 bool canHoldInWrite() {
-  // An emulated tool's calls are the emulator's.
-  if (BREVLIX_EMULATOR[0] != '\0')
-    return false;
   std::ifstream in("/proc/self/syscall");
   long number = -1;
   return in >> number && number >= 0;
 }
 
-TerminalRun runHeldOnTerminal(const std::string& cwd,
-                              const std::vector<std::string>& args,
+HeldRun runHeldInWrite(const std::string& cwd, const Args& args,
+                       const std::function<void()>& whileHeld, User user) {
+  return runHeld(cwd, args, user, [&](int&, HeldRun&) { whileHeld(); });
+}
+
+HeldRun runClosedAfterFirstLine(const std::string& cwd, const Args& args) {
+  return runHeld(cwd, args, User::kSelf, [](int& outFd, HeldRun& run) {
+    run.out = firstLine(outFd);
+    close(outFd);
+    outFd = -1;
+  });
+}
+
+HeldRun runHeldAtOpen(const std::string& cwd, const Args& args,
+                      const OpenHold& hold) {
+  HeldRun run;
+  run.held = runTraced(cwd, args, hold, run).held;
+  return run;
+}
+
+CountedRun runCountingWrites(const std::string& cwd, const Args& args) {
+  CountedRun run;
+  run.outputWrites = runTraced(cwd, args, {}, run).outputWrites;
+  return run;
+}
+
+bool canRunStrace() {
+  static const bool can =
+      std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+  return can;
+}
+
+RunResult runUnderStrace(const std::string& cwd, const Args& args,
+                         const std::string& expression, const std::string& log) {
+  return runPiped(cwd, underStrace(args, expression, log), [] { allowTracer(); });
+}
+
+RunResult runMergedUnderStrace(const std::string& cwd, const Args& args,
+                               const std::string& expression) {
+  return runPiped(cwd, underStrace(args, expression, "/dev/null"), [] {
+    dup2(STDOUT_FILENO, STDERR_FILENO);
+    allowTracer();
+  });
+}
+
+TerminalRun runHeldOnTerminal(const std::string& cwd, const Args& args,
                               const OpenHold& hold, size_t awaited) {
   constexpr auto kAwaitLimit = std::chrono::minutes(1);
   int terminal = -1;

@@ -105,10 +105,14 @@ std::string fromText(const std::string& text) {
   return lines;
 }
 
-}  // namespace
+// Where a run's standard error goes.
+enum class Errors { kOwnPipe, kWithOutput };
 
-RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
-                     const RunOptions& options) {
+// Runs the tool in `cwd` with `args`, its standard output going to
+// `output` when that is given, else to a pipe of its own, and waits for
+// its end. `output` must be inheritable; the child alone holds it after.
+RunResult runWith(const std::string& cwd, const Args& args, Handle& output,
+                  Errors errors) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   Handle outRead, outWrite, errRead, errWrite;
   if (!CreatePipe(outRead.out(), outWrite.out(), &inherited, 0) ||
@@ -116,20 +120,6 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
       !SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0) ||
       !SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0))
     throw std::runtime_error("cannot make pipes");
-  Handle file;
-  if (!options.outputPath.empty()) {
-    *file.out() = CreateFileA(options.outputPath.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!file.valid())
-      throw std::runtime_error("cannot open " + options.outputPath);
-  }
-  Handle unreadRead, unreadWrite;
-  if (options.closedOutput) {
-    if (!CreatePipe(unreadRead.out(), unreadWrite.out(), &inherited, 0))
-      throw std::runtime_error("cannot make pipes");
-    unreadRead.close();
-  }
   Handle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
                            OPEN_EXISTING, 0, nullptr));
 
@@ -137,11 +127,9 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input.get();
-  startup.hStdOutput = file.valid()          ? file.get()
-                       : unreadWrite.valid() ? unreadWrite.get()
-                                             : outWrite.get();
+  startup.hStdOutput = output.valid() ? output.get() : outWrite.get();
   startup.hStdError =
-      options.mergeStreams ? startup.hStdOutput : errWrite.get();
+      errors == Errors::kWithOutput ? startup.hStdOutput : errWrite.get();
 
   const std::string tool = toolPath();
   std::string line;
@@ -156,8 +144,7 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
   // Only the child holds the writing ends now, so the pipes end with it.
   outWrite.close();
   errWrite.close();
-  file.close();
-  unreadWrite.close();
+  output.close();
   input.close();
 
   RunResult run;
@@ -171,4 +158,36 @@ RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& arg
   run.out = fromText(run.out);
   run.err = fromText(run.err);
   return run;
+}
+
+}  // namespace
+
+RunResult runBrevlix(const std::string& cwd, const Args& args) {
+  Handle pipe;
+  return runWith(cwd, args, pipe, Errors::kOwnPipe);
+}
+
+RunResult runMerged(const std::string& cwd, const Args& args) {
+  Handle pipe;
+  return runWith(cwd, args, pipe, Errors::kWithOutput);
+}
+
+RunResult runIntoFile(const std::string& cwd, const Args& args,
+                      const std::string& path) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  Handle file(CreateFileA(path.c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid())
+    throw std::runtime_error("cannot open " + path);
+  return runWith(cwd, args, file, Errors::kOwnPipe);
+}
+
+RunResult runIntoClosedPipe(const std::string& cwd, const Args& args) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  Handle unreadRead, unreadWrite;
+  if (!CreatePipe(unreadRead.out(), unreadWrite.out(), &inherited, 0))
+    throw std::runtime_error("cannot make pipes");
+  unreadRead.close();
+  return runWith(cwd, args, unreadWrite, Errors::kOwnPipe);
 }

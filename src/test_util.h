@@ -1,15 +1,16 @@
-// Helpers for the tests: temporary directories, guide files, and runs of the
-// built brevlix with its standard output and standard error kept apart.
+// Helpers for the tests on every platform: temporary directories, guide
+// files, runs of the built brevlix with its standard output and standard
+// error kept apart, what a run is expected to give, and why a test that
+// cannot run here skips. The ways of running that only some systems have
+// are in test_util-posix.h and test_util-linux.h.
 #ifndef BREVLIX_TEST_UTIL_H_
 #define BREVLIX_TEST_UTIL_H_
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#ifdef __linux__
-#include "test_trace.h"
-#endif
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
 
 // A fresh directory that is removed, with all it holds, at the end of scope.
 class TempDir {
@@ -34,59 +35,18 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string guideHeader(const std::string& title,
                         const std::string& signature = std::string("NG\0", 3));
 
+// Fills `dir` with `count` guides titled "T", with names of one length
+// ("G1000000.NG" on), so that each line of their list is as long.
+void fillWithGuides(const std::string& dir, long count);
+
+// The names that findfirst and findnext give for `pattern`, sorted.
+Names search(const std::string& pattern);
+
 struct RunResult {
   std::string out;  // standard output
   std::string err;  // standard error
   int status = -1;  // the exit status, or -1 when a signal ended the run
   int signal = 0;   // the signal that ended the run, or 0
-#ifndef _WIN32
-  long maxRssKb = 0;  // with RunOptions::measureMemory: peak memory in KiB
-#endif
-#ifdef __linux__
-  bool held = false;  // whether the run was held as RunOptions asked
-  long outputWrites = 0;  // with RunOptions::countWrites
-#endif
-};
-
-struct RunOptions {
-  // Where standard output goes instead of a pipe of its own, when not empty.
-  std::string outputPath;
-  // Standard error shares standard output's pipe, as with 2>&1.
-  bool mergeStreams = false;
-  // Standard output is a pipe that its reader has closed.
-  bool closedOutput = false;
-#ifndef _WIN32
-  // Standard output, or standard error, closed, as with >&- or 2>&-. Such
-  // runs go without BREVLIX_WRAPPER, whose own files would take the closed
-  // stream's place.
-  bool closeOutput = false;
-  bool closeError = false;
-  // Where the tests run as root, run as an unprivileged user, so that
-  // permission bits count; the files it needs must be open to others.
-  bool unprivileged = false;
-  // Words put before the command in place of BREVLIX_WRAPPER's, such as
-  // strace and its options. A sanitizer's leak check, which traces the run
-  // itself, is off in such runs.
-  std::vector<std::string> prefix = {};
-  // Measure the run's peak resident memory (RunResult::maxRssKb).
-  bool measureMemory = false;
-#endif
-#ifdef __linux__
-  // Holding a run in the middle of its list: standard output goes to a
-  // pipe of one page that is not read until the run is held writing it. A
-  // list longer than its buffer and a page (64 KiB and 4 KiB) is held
-  // before its end; RunResult::held tells whether the run was held at all.
-  // Called once while the run is held.
-  std::function<void()> whileHeld = nullptr;
-  // Once held, read the list up to its first line end and close the pipe,
-  // as `| head -1` does.
-  bool closeListAfterFirstLine = false;
-  // Hold the run as it is about to open a file (RunResult::held), or count
-  // its write calls to its standard output (RunResult::outputWrites); both
-  // trace the run (canTrace()).
-  OpenHold holdAtOpen = {};
-  bool countWrites = false;
-#endif
 };
 
 // Runs brevlix in `cwd` with `args` and waits for it to end. On Windows the
@@ -94,47 +54,118 @@ struct RunOptions {
 // On POSIX systems the words of the environment variable BREVLIX_WRAPPER,
 // when set, go before the command (a memory checker, for one), and a run
 // that hangs is ended by SIGALRM.
-RunResult runBrevlix(const std::string& cwd, const std::vector<std::string>& args,
-               const RunOptions& options = {});
+RunResult runBrevlix(const std::string& cwd, const Args& args);
 
-#ifndef _WIN32
-// Whether RunOptions::unprivileged can be had here.
-bool canRunUnprivileged();
+// As runBrevlix, with standard error sharing standard output's pipe, as
+// with 2>&1; RunResult::err stays empty.
+RunResult runMerged(const std::string& cwd, const Args& args);
 
-// Whether this system has `locale` for the character type.
-bool hasLocale(const char* locale);
+// As runBrevlix, with standard output going to the file at `path`.
+RunResult runIntoFile(const std::string& cwd, const Args& args,
+                      const std::string& path);
 
-// Runs brevlix in `cwd` with `args` on a pseudo-terminal, with `locale` as
-// its LANG and no other locale variable, and returns what the terminal
-// showed, both streams as they came, line ends as "\n".
-std::string runOnTerminal(const std::string& cwd,
-                          const std::vector<std::string>& args,
-                          const std::string& locale = "C");
-#endif
-
-#ifdef __linux__
-// Whether RunOptions::whileHeld and closeListAfterFirstLine can be had
-// here: they watch the run through /proc/PID/syscall.
-bool canHoldInWrite();
-
-struct TerminalRun {
-  std::string shown;          // as runOnTerminal returns it
-  std::string shownWhenHeld;  // what the terminal had shown at the hold
-  bool held = false;
-};
-
-// Runs brevlix on a pseudo-terminal as runOnTerminal does, held as `hold`
-// says (canTrace()). While it is held, waits until the terminal has shown
-// `awaited` bytes, for a minute at most, and keeps what it has shown.
-TerminalRun runHeldOnTerminal(const std::string& cwd,
-                              const std::vector<std::string>& args,
-                              const OpenHold& hold, size_t awaited);
-#endif
+// As runBrevlix, with standard output a pipe that its reader has closed.
+RunResult runIntoClosedPipe(const std::string& cwd, const Args& args);
 
 // The standard error text brevlix writes before the list.
 extern const char kBanner[];
 
 // The summary it writes after the list for `guides` guides.
 std::string summary(long guides);
+
+// The line the list gives for a guide, its name padded to twelve columns.
+std::string guideLine(const std::string& name, const std::string& title);
+
+// The line the list gives for a found file that is no guide.
+std::string notGuideLine(const std::string& name);
+
+// The lines of `text` sorted, each ending in "\n".
+std::string sortedLines(const std::string& text);
+
+// The names of the guides that the list `out` gives, sorted.
+Names listedNames(const std::string& out);
+
+// The run ended by itself, with the banner, the summary and the status of
+// `guides` guides.
+void expectEnded(const RunResult& run, long guides);
+
+// The list `out` holds each of `lines` once and nothing else, in any order.
+void expectListedOnce(const std::string& out, const std::vector<std::string>& lines);
+
+// Why a test cannot run here. Something this machine lacks (a tool, a
+// locale, a user, a kernel facility) fails the test in CI, so that a green
+// run there means the test ran; a condition of the run itself (its user,
+// the system's code page) skips it wherever it is.
+struct SkipReason {
+  enum Kind { kMissing, kCondition } kind;
+  const char* text;
+};
+
+inline constexpr SkipReason kNoUtf8Locale = {
+    SkipReason::kMissing, "this system has no locale C.UTF-8"};
+inline constexpr SkipReason kNoUnprivilegedUser = {
+    SkipReason::kMissing,
+    "running as root with no unprivileged user to drop to, so permission "
+    "bits cannot stop a read"};
+inline constexpr SkipReason kCannotHoldInWrite = {
+    SkipReason::kMissing,
+    "/proc/PID/syscall cannot be read here, and a run cannot be held "
+    "without it"};
+inline constexpr SkipReason kCannotTrace = {
+    SkipReason::kMissing, "runs cannot be traced here (ptrace, Linux 5.3)"};
+inline constexpr SkipReason kNoStrace = {
+    SkipReason::kMissing,
+    "strace cannot run here (not installed, or ptrace is not allowed)"};
+inline constexpr SkipReason kNoMountNamespace = {
+    SkipReason::kMissing, "no mount namespace of our own"};
+inline constexpr SkipReason kNoMkfs = {
+    SkipReason::kMissing,
+    "mkfs.ext4 cannot make the image (e2fsprogs missing?)"};
+inline constexpr SkipReason kNoLoopDevice = {
+    SkipReason::kMissing, "no loop device to mount the image on"};
+inline constexpr SkipReason kNoCp437Conversion = {
+    SkipReason::kMissing, "this C library's iconv has no CP437"};
+inline constexpr SkipReason kNoPython = {
+    SkipReason::kMissing, "python3 does not run here"};
+inline constexpr SkipReason kRootReadsAnyFile = {
+    SkipReason::kCondition, "permission bits do not stop root from reading"};
+inline constexpr SkipReason kMountNeedsRoot = {
+    SkipReason::kCondition, "mounting a file system needs root"};
+inline constexpr SkipReason kUnderEmulator = {
+    SkipReason::kCondition,
+    "the tool runs under an emulator, whose calls a trace or a hold would "
+    "follow"};
+inline constexpr SkipReason kEmulatorsMemory = {
+    SkipReason::kCondition, "the memory measured would be the emulator's"};
+inline constexpr SkipReason kConvertersUnderEmulator = {
+    SkipReason::kCondition,
+    "the tests run under an emulator, where a static C library's iconv "
+    "would load another machine's converters"};
+inline constexpr SkipReason kOtherUnicodeVersion = {
+    SkipReason::kCondition, "another version of Unicode than the table's"};
+inline constexpr SkipReason kNotCodePage1252 = {
+    SkipReason::kCondition,
+    "the names are chosen for the Western code page 1252"};
+
+// What becomes of a test that cannot run for `reason`, `detail` added: in
+// CI, where the environment variable CI is set, a test that lacks
+// something fails; otherwise it skips, saying why.
+struct Verdict {
+  bool fails;
+  std::string why;
+};
+Verdict verdictOn(const SkipReason& reason, const std::string& detail = "");
+
+// Ends the test unless `available` holds: skipped, or failed as verdictOn
+// says, for the reason (and detail) given.
+#define SKIP_UNLESS(available, ...)                     \
+  do {                                                  \
+    if (!(available)) {                                 \
+      const Verdict verdict = verdictOn(__VA_ARGS__);   \
+      if (verdict.fails)                                \
+        GTEST_FAIL() << verdict.why;                    \
+      GTEST_SKIP() << verdict.why;                      \
+    }                                                   \
+  } while (0)
 
 #endif  // BREVLIX_TEST_UTIL_H_

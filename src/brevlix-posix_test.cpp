@@ -1,0 +1,59 @@
+// End-to-end tests that POSIX systems allow: permission bits, a count
+// longer than a Windows command line holds, and the memory of a long list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+#include "test_util-posix.h"
+
+namespace {
+
+TEST(TitleTest, PassesOverFilesThatCannotBeOpened) {
+  SKIP_UNLESS(geteuid() != 0, kRootReadsAnyFile);
+  TempDir dir;
+  writeFile(dir / "LOCKED.NG", guideHeader("Locked"));
+  chmod((dir / "LOCKED.NG").c_str(), 0);
+  RunResult run = runBrevlix(dir.path(), {});
+  EXPECT_EQ(run.out, "");
+  expectEnded(run, 0);
+}
+
+TEST(DriverTest, CountsPastSixteenBits) {
+  TempDir dir;
+  writeFile(dir / "G.NG", guideHeader("G"));
+  const long guides = 32769;
+  RunResult run = runBrevlix(dir.path(), Args(guides, "G"));
+  expectEnded(run, guides);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), guides);
+}
+
+TEST(ScaleTest, ListsAHundredThousandFilesInTheMemoryOfAHundred) {
+  constexpr long kFew = 100, kMany = 100000;
+  // Room for the output and directory buffers, which only a long list
+  // fills, and for the noise between runs; keeping as little as a few bytes
+  // per file would take more.
+  constexpr long kSlackKb = 512;
+  SKIP_UNLESS(!underEmulator(), kEmulatorsMemory);
+  long peakKb[2] = {};
+  for (long count : {kFew, kMany}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    fillWithGuides(dir.path(), count);
+    MeasuredRun run = runMeasured(dir.path(), {});
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), count);
+    EXPECT_EQ(run.out.size(), count * guideLine("G1000000.NG", "T").size());
+    expectEnded(run, count);
+    peakKb[count == kMany] = run.peakKb;
+  }
+  RecordProperty("PeakKbFor100", std::to_string(peakKb[0]));
+  RecordProperty("PeakKbFor100000", std::to_string(peakKb[1]));
+  std::cout << "peak resident memory: " << peakKb[0] << " KiB for " << kFew
+            << " files, " << peakKb[1] << " KiB for " << kMany << "\n";
+  EXPECT_LE(peakKb[1], peakKb[0] + kSlackKb);
+}
+
+}  // namespace

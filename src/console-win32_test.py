@@ -1,0 +1,105 @@
+"""brevlix.exe on a console: wine, started on a UTF-8 pseudo-terminal, gives
+what the program writes with WriteConsoleW to the terminal in UTF-8, so
+titles must arrive as code page 437 text and names as the characters they
+are, with control characters as '?'.
+
+Usage: console-win32_test.py BREVLIX_EXE EXAMPLES_DIR"""
+import os
+import pathlib
+import pty
+import re
+import select
+import shutil
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+# A run that takes longer has hung; the terminal is quiet once nothing has
+# come for this long after the program ended.
+RUN_TIMEOUT = 60
+QUIET_SECONDS = 1
+
+EXE = None
+EXAMPLES = None
+
+# What wine's console adds for a terminal: erasing, showing and hiding the
+# cursor, and moving it, one column forward in place of a space.
+FORWARD = b"\x1b[1C"
+ESCAPE = re.compile(rb"\x1b\[[?0-9;]*[A-Za-z]")
+
+
+def guide(title):
+    return b"NG\0" + b"\0" * 5 + title + b"\0" * 8
+
+
+def on_terminal(directory, args):
+    """The terminal's text of a run in `directory`, escapes taken out and
+    line ends as "\\n"."""
+    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.chdir(directory)
+        os.execvpe("wine", ["wine", EXE, *args], environment)
+    # Wine's console can keep the terminal open after the program has
+    # ended: read until the program has ended and the terminal is quiet.
+    shown = b""
+    ended = False
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while time.monotonic() < deadline:
+        readable, _, _ = select.select([terminal], [], [], QUIET_SECONDS)
+        if readable:
+            try:
+                data = os.read(terminal, 65536)
+            except OSError:  # EIO once the terminal has no writer left
+                data = b""
+            if data:
+                shown += data
+                continue
+        # Quiet, or no writer left: once more after the program ended.
+        if ended:
+            break
+        ended = os.waitpid(pid, os.WNOHANG)[0] == pid
+    if not ended:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    os.close(terminal)
+    shown = ESCAPE.sub(b"", shown.replace(FORWARD, b" "))
+    return shown.replace(b"\r", b"").decode("utf-8")
+
+
+class ConsoleTest(unittest.TestCase):
+
+    def setUp(self):
+        if shutil.which("wine") is None:
+            if os.environ.get("CI"):
+                self.fail("wine is not installed")
+            self.skipTest("wine is not installed")
+        temporary = tempfile.TemporaryDirectory(prefix="brevlix-console-")
+        self.addCleanup(temporary.cleanup)
+        self.directory = pathlib.Path(temporary.name)
+
+    def test_titles_show_as_dos_showed_them(self):
+        shutil.copy(pathlib.Path(EXAMPLES) / "DEUTSCH.NG", self.directory)
+        (self.directory / "ODD.NG").write_bytes(
+            guide(b"Esc\x1b[31m Bell\x07 \x9aber \xc4\xc4 \xe1"))
+        shown = on_terminal(self.directory, ["DEUTSCH", "ODD"])
+        self.assertIn("DEUTSCH.NG   -> \u00dcbersicht \u00fcber Funktionen "
+                      "\u2500 Clipper\n", shown)
+        self.assertIn("ODD.NG       -> Esc?[31m Bell? \u00dcber \u2500\u2500 "
+                      "\u00df\n", shown)
+        self.assertIn("2 NG database files found", shown)
+
+    def test_names_show_as_the_system_gives_them(self):
+        (self.directory / "Caf\u00e9.ng").write_bytes(guide(b"cafe"))
+        # U+0081, a C1 control, is the byte 0x81 of code page 1252.
+        (self.directory / "C1\u0081.ng").write_bytes(guide(b"control"))
+        shown = on_terminal(self.directory, [])
+        self.assertIn("Caf\u00e9.ng      -> cafe\n", shown)
+        self.assertIn("C1?.ng       -> control\n", shown)
+
+
+if __name__ == "__main__":
+    EXE, EXAMPLES = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1])

@@ -1,0 +1,91 @@
+// Tests of the directory search on POSIX file systems: names that differ
+// only by case, drives that name nothing, FIFOs, links and sockets.
+#include "dosdir.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "test_util.h"
+
+namespace {
+
+std::string dosForm(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+TEST(FindTest, FindsMatchingNamesWithoutRegardToCase) {
+  TempDir dir;
+  for (const char* name : {"TOOLS.NG", "tools.ng", "Other.Ng", "x.txt", "NOEXT"})
+    writeFile(dir / name, "x");
+
+  EXPECT_EQ(search(dir / "*.ng"), (Names{"Other.Ng", "TOOLS.NG", "tools.ng"}));
+  EXPECT_EQ(search(dir / "TOOLS.NG"), (Names{"TOOLS.NG", "tools.ng"}));
+  EXPECT_EQ(search(dir / "noext."), (Names{"NOEXT"}));
+  EXPECT_EQ(search(dir / "*.*").size(), 5u);
+  EXPECT_EQ(search(dir / ".ng"), Names{});
+  EXPECT_EQ(search(dir / "missing/*.ng"), Names{});
+}
+
+TEST(FindTest, TurnsBackslashesAndDrivesIntoTheSystemsPath) {
+  TempDir dir;
+  writeFile(dir / "TOOLS.NG", "x");
+  EXPECT_EQ(search(dosForm(dir / "*.ng")), (Names{"TOOLS.NG"}));
+  EXPECT_EQ(search("C:" + dosForm(dir / "*.ng")), (Names{"TOOLS.NG"}));
+}
+
+TEST(FindTest, ReturnsOnlyOrdinaryVisibleFiles) {
+  TempDir dir;
+  writeFile(dir / "FILE.NG", "x");
+  writeFile(dir / ".HIDDEN.NG", "x");
+  mkdir((dir / "DIR.NG").c_str(), 0755);
+  mkfifo((dir / "FIFO.NG").c_str(), 0644);
+  symlink((dir / "FILE.NG").c_str(), (dir / "LINK.NG").c_str());
+  symlink((dir / "DIR.NG").c_str(), (dir / "DIRLINK.NG").c_str());
+  symlink((dir / "GONE").c_str(), (dir / "DANGLING.NG").c_str());
+  symlink("/dev/null", (dir / "DEVICE.NG").c_str());
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = dir / "SOCKET.NG";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  EXPECT_EQ(search(dir / "*.ng"), (Names{"FILE.NG", "LINK.NG"}));
+  close(sock);
+}
+
+long openDescriptors() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                       std::filesystem::directory_iterator());
+}
+
+// Wine counts no handles for GetProcessHandleCount, so the search's release
+// is tested on POSIX only.
+TEST(FindTest, ReleasesTheDirectoryAtTheEndAndWhenLeftEarly) {
+  TempDir dir;
+  writeFile(dir / "A.NG", "x");
+  writeFile(dir / "B.NG", "x");
+  const int before = openDescriptors();
+  {
+    ffblk record;
+    ASSERT_EQ(findfirst((dir / "*.ng").c_str(), &record, 0), 0);
+    EXPECT_GT(openDescriptors(), before);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  EXPECT_EQ(search(dir / "*.ng").size(), 2u);
+  EXPECT_EQ(openDescriptors(), before);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// End-to-end tests of races on Linux: files that change between the search
+// that finds them and their opening, and a directory that changes while it
+// is read, with the run held at the moment that matters.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "test_util-linux.h"
+
+namespace {
+
+// What the tests below do to a file while brevlix is held in its search.
+enum class Change { kNone, kRemoved, kFifo, kDirectory, kDeviceLink, kUnreadable };
+
+void applyChange(Change change, const std::string& path) {
+  if (change == Change::kNone)
+    return;
+  if (change == Change::kUnreadable) {
+    chmod(path.c_str(), 0);
+    return;
+  }
+  unlink(path.c_str());
+  if (change == Change::kFifo)
+    mkfifo(path.c_str(), 0644);
+  else if (change == Change::kDirectory)
+    mkdir(path.c_str(), 0755);
+  else if (change == Change::kDeviceLink)
+    symlink("/dev/null", path.c_str());
+}
+
+// Files are changed between the search that finds them and their opening,
+// and the directory grows and shrinks while it is read. The run is held
+// early in its list, when the directory listing has given it entries it
+// has not opened yet; every kind of change reaches some of them.
+TEST(ChangingDirectoryTest, ListsWhatStaysOnceAndNothingThatWasNeverThere) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
+  SKIP_UNLESS(canHoldInWrite(), kCannotHoldInWrite);
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  // Long lines hold the run before it has opened the files of the first
+  // block of entries the system gives it.
+  const std::string title(127, 't');
+  constexpr int kPerKind = 500;
+  constexpr int kAdded = 1000;
+  const std::pair<char, Change> kinds[] = {
+      {'K', Change::kNone},      {'R', Change::kRemoved},
+      {'F', Change::kFifo},      {'D', Change::kDirectory},
+      {'L', Change::kDeviceLink}, {'U', Change::kUnreadable},
+  };
+  std::map<std::string, Change> files;
+  for (const auto& [prefix, change] : kinds) {
+    for (int i = 0; i < kPerKind; ++i)
+      files[prefix + std::to_string(1000 + i) + ".NG"] = change;
+  }
+  for (const auto& [name, change] : files)
+    writeFile(dir / name, guideHeader(title));
+
+  const auto changeFiles = [&] {
+    for (const auto& [name, change] : files)
+      applyChange(change, dir / name);
+    for (int i = 0; i < kAdded; ++i)
+      writeFile(dir / ("N" + std::to_string(1000 + i) + ".NG"),
+                guideHeader(title));
+  };
+  HeldRun run = runHeldInWrite(
+      dir.path(), {}, changeFiles,
+      canRunUnprivileged() ? User::kUnprivileged : User::kSelf);
+  ASSERT_TRUE(run.held);
+
+  std::map<std::string, int> listed;
+  long lines = 0;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line); ++lines) {
+    std::string name = line.substr(0, line.find(' '));
+    ++listed[name];
+    EXPECT_EQ(line + "\n", guideLine(name, title));
+    EXPECT_TRUE(files.count(name) || name[0] == 'N') << "never there: " << line;
+  }
+  // Files removed, or made into what is passed over, before the run opened
+  // them: the changes reached it. Unreadable files count only where the
+  // run is unprivileged.
+  long passedOver = 0;
+  for (const auto& [name, change] : files) {
+    if (change == Change::kNone)
+      EXPECT_EQ(listed[name], 1) << name;
+    else
+      EXPECT_LE(listed[name], 1) << name;
+    passedOver += change != Change::kNone && listed[name] == 0;
+  }
+  EXPECT_GT(passedOver, 0) << "no change reached the run";
+  for (const auto& [name, count] : listed)
+    EXPECT_LE(count, 1) << name;
+  expectEnded(run, lines);
+}
+
+// The file of `name` in `dir` turned into something else, at the moment
+// the run that found it is about to open it.
+struct Replacement {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+};
+
+TEST(HeldOpenTest, PassesOverWhatTakesAFoundFilesPlace) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
+  SKIP_UNLESS(canTrace(), kCannotTrace);
+  int writer = -1;
+  const Replacement replacements[] = {
+      // Opened without O_NONBLOCK, a FIFO without a writer would stop the
+      // run for ever.
+      {"FIFO without a writer",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         mkfifo(path.c_str(), 0644);
+       }},
+      // These give a whole header: only the type of what was opened tells
+      // them from a guide.
+      {"FIFO holding a guide's header",
+       [&](const std::string& path) {
+         unlink(path.c_str());
+         mkfifo(path.c_str(), 0644);
+         writer = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         const std::string header = guideHeader("from the FIFO");
+         ASSERT_EQ(write(writer, header.data(), header.size()),
+                   static_cast<ssize_t>(header.size()));
+       }},
+      {"link to /dev/zero",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         symlink("/dev/zero", path.c_str());
+       }},
+      {"directory",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         mkdir(path.c_str(), 0755);
+       }},
+  };
+  // Files listed as regular, and files found through a link.
+  for (const bool throughLink : {false, true})
+  for (const Replacement& replacement : replacements) {
+    SCOPED_TRACE(std::string(replacement.what) +
+                 (throughLink ? ", found through a link" : ""));
+    TempDir dir;
+    const Args names = {"A.NG", "B.NG"};
+    for (const std::string& name : names) {
+      const std::string file = throughLink ? name + ".GUIDE" : name;
+      writeFile(dir / file, guideHeader(name));
+      if (throughLink)
+        symlink(file.c_str(), (dir / name).c_str());
+    }
+    std::string replaced;
+    const OpenHold hold = {names, 1, [&](const std::string& name) {
+                             replaced = name;
+                             replacement.make(dir / name);
+                           }};
+    HeldRun run = runHeldAtOpen(dir.path(), {}, hold);
+    if (writer >= 0)
+      close(writer);
+    writer = -1;
+    ASSERT_TRUE(run.held);
+    const std::string kept = replaced == names[0] ? names[1] : names[0];
+    EXPECT_EQ(run.out, guideLine(kept, kept));
+    expectEnded(run, 1);
+  }
+}
+
+TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
+  SKIP_UNLESS(canTrace(), kCannotTrace);
+  TempDir dir;
+  mkdir((dir / "sub").c_str(), 0755);
+  writeFile(dir / "sub/G.NG", guideHeader("listed"));
+  mkdir((dir / "other").c_str(), 0755);
+  writeFile(dir / "other/G.NG", guideHeader("elsewhere"));
+  const OpenHold hold = {{"G.NG"}, 1, [&](const std::string&) {
+                           rename((dir / "sub").c_str(), (dir / "old").c_str());
+                           symlink("other", (dir / "sub").c_str());
+                         }};
+  HeldRun run = runHeldAtOpen(dir.path(), {"sub/*"}, hold);
+  ASSERT_TRUE(run.held);
+  EXPECT_EQ(run.out, guideLine("G.NG", "listed"));
+  expectEnded(run, 1);
+}
+
+}  // namespace
