@@ -83,6 +83,10 @@ RESERVED_NAMES = {"CON", "NUL", "AUX", "PRN", "COM1", "COM2", "LPT1", "LPT2",
                   "CLOCK$"}
 DEVICE_NAMES = ["NUL", "CON", "AUX", "PRN", "COM1", "LPT1", "CLOCK$"]
 NOT_A_GUIDE = dosbox.NOT_A_GUIDE.encode()
+# What begins a line of the list. What is left of "<UNTITLED>" after a
+# short title holds capitals too, but neither an arrow nor the note.
+LINE_START = re.compile(b"[%s][^ ]* *( -> |%s$)" % (
+    string.ascii_uppercase.encode(), re.escape(NOT_A_GUIDE)))
 
 
 # Trees ---------------------------------------------------------------
@@ -410,12 +414,12 @@ UNCOMPARED = Result([], b"", "uncompared")
 
 def parse(out, err, status, line_end):
     """The list's lines without their line ends, sorted. A line ends at
-    the first line end after which a found name, which begins with a
-    capital letter, starts the next."""
+    the first line end after which the next begins: a found name, which
+    begins with a capital letter, and its arrow or its note."""
     lines = []
     text = out[:-len(line_end)] if out.endswith(line_end) else out
     for piece in text.split(line_end) if text else []:
-        if lines and not (piece and chr(piece[0]) in NAME_START):
+        if lines and not LINE_START.match(piece):
             lines[-1] += line_end + piece
         else:
             lines.append(piece)
