@@ -35,8 +35,8 @@ status to numbered files.
 
 The builds are BREVLIX_BINARY (build/brevlix), BREVLIX_WINDOWS_BUILD
 (build-win, with its wine prefix in build-win/wineprefix) and
-BREVLIX_DOS_BUILD (build-dos). This suite is the job of .ci/differential:
-run as part of the discovery of the DOS suites (.ci/dos) it holds no tests.
+BREVLIX_DOS_BUILD (build-dos). This suite is the job of .ci/differential,
+which makes the three builds and starts wine.
 """
 import concurrent.futures
 import itertools
@@ -1157,15 +1157,6 @@ class DifferentialTest(unittest.TestCase):
             self.fail(f"{len(found)} of {count} specifications disagree "
                       f"(seed {SEED}). The smallest case:\n" +
                       reproducer(tree, spec, drive, view, problems))
-
-
-def load_tests(loader, tests, pattern):
-    """The three-way run is a job of its own: discovered among the DOS
-    suites, which build neither the Windows build nor its wine prefix,
-    it holds no tests."""
-    if pattern is not None:
-        return unittest.TestSuite()
-    return tests
 
 
 if __name__ == "__main__":
