@@ -2,9 +2,20 @@
 
 namespace {
 
+constexpr char kCarriageReturn = '\r';
+
 bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+void copyCommandTail(const char* tail, size_t length, char* out) {
+  if (length > kCommandTailSize)
+    length = kCommandTailSize;
+  size_t i = 0;
+  for (; i < length && tail[i] != kCarriageReturn; ++i)
+    out[i] = tail[i];
+  out[i] = '\0';
+}
 
 size_t splitCommandTail(char* tail, char** arguments, size_t capacity) {
   size_t count = 0;

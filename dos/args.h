@@ -6,6 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// The most characters of a command tail that DOS holds in the PSP, its CR
+// included where it has one.
+inline constexpr size_t kCommandTailSize = 127;
+
+// Copies into `out`, of kCommandTailSize + 1 bytes, the command tail at
+// `tail` that DOS counts as `length` bytes, up to its first CR and at most
+// kCommandTailSize bytes, and ends it with a zero: a count that runs past
+// the CR, or past the PSP, is not to be trusted.
+void copyCommandTail(const char* tail, size_t length, char* out);
+
 // Splits `tail`, a zero-terminated command tail, in place into arguments:
 // spaces and tabs separate them, and double quotes make one argument of
 // what they enclose, spaces and tabs included; the quotes are taken out.

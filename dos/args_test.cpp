@@ -46,7 +46,48 @@ TEST(CommandTailTest, KeepsToItsCapacity) {
   tail += "y";
   ASSERT_EQ(tail.size(), 127u);
   EXPECT_EQ(split(tail).size(), 63u);
-  EXPECT_EQ(split(std::string(1, 'x') + tail).size(), 64u);
+  EXPECT_EQ(split(tail).back(), "xy");
+  const Words most = split(std::string(1, 'x') + tail);
+  EXPECT_EQ(most.size(), 64u);
+  EXPECT_EQ(most.back(), "xy");
+}
+
+// The tail as the program gets it from the PSP's count and bytes.
+std::string copied(const std::string& psp, size_t length) {
+  std::string tail = psp;
+  tail.resize(kCommandTailSize, 'Z');  // the rest of the PSP's field
+  std::string out(kCommandTailSize + 1, '*');
+  copyCommandTail(tail.data(), length, out.data());
+  return out.c_str();
+}
+
+TEST(CommandTailTest, CopiesUpToTheCountOrTheFirstCr) {
+  // The longest tail fills the field: no CR follows it.
+  const std::string longest = " " + std::string(kCommandTailSize - 2, 'x') + "y";
+  ASSERT_EQ(longest.size(), kCommandTailSize);
+  struct Case {
+    const char* what;
+    std::string psp;
+    size_t length;
+    std::string expected;
+  } cases[] = {
+      {"empty", "\r", 0, ""},
+      {"ended by its CR", " *.NG\r", 5, " *.NG"},
+      {"the longest, without a CR", longest, kCommandTailSize, longest},
+      {"the longest with its count past the field", longest, 255, longest},
+      {"a CR before the count's end", " A.NG\rB.NG\r", 10, " A.NG"},
+      {"a CR first", "\r TOOLS", 7, ""},
+      {"a count short of the CR", " TOOLS\r", 3, " TO"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(copied(c.psp, c.length), c.expected) << c.what;
+
+  // The last argument of the longest tail keeps its last character.
+  std::string tail = copied(longest, kCommandTailSize);
+  Words words = split(tail);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words.back().size(), kCommandTailSize - 1);
+  EXPECT_EQ(words.back().back(), 'y');
 }
 
 std::string path(const std::string& block, size_t size = 81) {

@@ -44,6 +44,17 @@ inline constexpr int kConsoleInputBit = 0x01;  // set on a device only
 inline constexpr int kConsoleOutputBit = 0x02;
 int dosDeviceInfo(DosHandle handle);
 
+// Whether a device information word is the console's: a device that takes
+// console input or output, as NUL, the printer and AUX do not.
+inline bool isConsoleDevice(int info) {
+  return info >= 0 && (info & kDeviceBit) &&
+         (info & (kConsoleInputBit | kConsoleOutputBit));
+}
+
+// Whether a device information word is a file's on a disk. No word at all
+// says nothing of what the handle is.
+inline bool isDiskFile(int info) { return info >= 0 && !(info & kDeviceBit); }
+
 // Makes `area` the disk transfer area (AH=1Ah), where find-first and
 // find-next keep the state of a search and put what they find.
 void dosSetTransferArea(void* area);

@@ -8,26 +8,19 @@
 namespace {
 
 constexpr uint8_t kDosWithProgramPath = 3;
-constexpr char kCarriageReturn = '\r';
 constexpr char kDefaultName[] = "BREVLIX";
 
 // The command tail is copied before anything can use the PSP's default
 // disk transfer area, which lies on it.
-constexpr size_t kTailSize = sizeof dosPsp.tail;
-char tail[kTailSize + 1];
+static_assert(sizeof dosPsp.tail == kCommandTailSize);
+char tail[kCommandTailSize + 1];
 
 // DOS paths have at most 80 characters.
 constexpr size_t kPathSize = 81;
 char programName[kPathSize];
 
 // A tail of 127 characters holds at most 64 arguments.
-constexpr size_t kMostArguments = (kTailSize + 1) / 2;
-
-void copyTail() {
-  size_t length = dosPsp.tailLength < kTailSize ? dosPsp.tailLength : kTailSize;
-  for (size_t i = 0; i < length && dosPsp.tail[i] != kCarriageReturn; ++i)
-    tail[i] = dosPsp.tail[i];
-}
+constexpr size_t kMostArguments = (kCommandTailSize + 1) / 2;
 
 const char* findProgramName() {
   uint16_t environment = dosPsp.environment;
@@ -48,7 +41,7 @@ char* dosArgv[kMostArguments + 2];
 
 // Fills dosArgv and returns argc.
 extern "C" int dosArguments() {
-  copyTail();
+  copyCommandTail(dosPsp.tail, dosPsp.tailLength, tail);
   dosArgv[0] = const_cast<char*>(findProgramName());
   return 1 + static_cast<int>(splitCommandTail(tail, dosArgv + 1, kMostArguments));
 }

@@ -123,6 +123,23 @@ TEST(StreamTest, ClosesAfterWritingOutAndReportsTheFirstFailure) {
   }
 }
 
+TEST(StreamTest, WritesOutWhatItHoldsBeforeTakingANewBuffer) {
+  FakeHandle& handle = freshHandle(kHandle);
+  char first[8];
+  DosStream stream =
+      streamOver(kHandle, first, sizeof first, Buffering::kFull);
+  EXPECT_TRUE(streamPut(stream, "ab\n", 3));
+  EXPECT_TRUE(handle.writeSizes.empty());
+  char second[16];
+  ASSERT_TRUE(streamSetBuffer(stream, second, sizeof second, Buffering::kFull));
+  EXPECT_EQ(handle.written, "ab\r\n");
+  // The old buffer is no longer the stream's.
+  first[0] = '!';
+  EXPECT_TRUE(streamPut(stream, "cd", 2));
+  EXPECT_TRUE(streamFlush(stream));
+  EXPECT_EQ(handle.written, "ab\r\ncd");
+}
+
 TEST(StreamTest, RefusesNoBuffer) {
   char buffer[8];
   DosStream stream =

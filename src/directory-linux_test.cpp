@@ -92,6 +92,7 @@ TEST(UnreadDirectoryTest, GivesTheReasonAfterTheLinesFoundAndTheDirectoryAsTyped
       {"a drive alone", "C:*", "sub", ENOMEM, "ENOMEM", "C:"},
       {"a drive and a directory", "c:sub\\*", "", EINVAL, "EINVAL", "c:sub\\"},
       {"no drive", "*", "sub", EACCES, "EACCES", "."},
+      {"a reason of the file system's", "sub/*", "", EPERM, "EPERM", "sub/"},
   };
   for (const UnreadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,6 +115,29 @@ TEST(UnreadDirectoryTest, GivesTheReasonAfterTheLinesFoundAndTheDirectoryAsTyped
                                         summary(lines));
     EXPECT_EQ(run.status, 255);
   }
+}
+
+// The list is written out before the report, and fails there too: each
+// failure keeps its own reason.
+TEST(UnreadDirectoryTest, KeepsTheDirectorysReasonWhenTheListCannotBeWrittenEither) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
+  SKIP_UNLESS(canRunStrace(), kNoStrace);
+  TempDir dir;
+  constexpr long kGuides = 3000;
+  mkdir((dir / "sub").c_str(), 0755);
+  fillWithGuides(dir / "sub", kGuides);
+  RunResult run = runOnFullDiskUnderStrace(dir.path(), {"sub/*"},
+                                           "inject=getdents64:error=EIO:when=2");
+  const std::string unread = std::string("brevlix: cannot read sub/: ") +
+                             strerror(EIO) + "\n";
+  const std::string unwritten = std::string("brevlix: cannot write the list: ") +
+                                strerror(ENOSPC) + "\n";
+  const size_t unreadAt = run.err.find(unread);
+  EXPECT_NE(unreadAt, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(unwritten), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("cannot read sub/: " + std::string(strerror(ENOSPC))),
+            std::string::npos) << run.err;
+  EXPECT_EQ(run.status, 255);
 }
 
 }  // namespace

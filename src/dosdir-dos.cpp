@@ -47,9 +47,8 @@ ssize_t readFoundFile(const ffblk& /*record*/, const char* path, char* buffer,
   // A name such as NUL.NG or CON.NG opens the device, whatever the
   // directory holds: reading the console would wait for a key.
   ssize_t got = -1;
-  int info = dosDeviceInfo(handle);
   unsigned read = 0;
-  if (info >= 0 && !(info & kDeviceBit) &&
+  if (isDiskFile(dosDeviceInfo(handle)) &&
       dosRead(handle, buffer, static_cast<unsigned>(size), read) == 0)
     got = read;
   dosClose(handle);

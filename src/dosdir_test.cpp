@@ -202,6 +202,11 @@ TEST(MatchNameTest, MatchesNameAndExtensionPositionByPosition) {
       {"*", ".ng", "tools", false},
       {"*", ".ng", "a.b.ng", true},
       {"a.b", ".ng", "A.B.NG", true},
+      // A '?' stands for one character: a dot after it is the name's own,
+      // as a dot after a '*' is not.
+      {"A?.B", ".NG", "AX.B.NG", true},
+      {"A?.B", ".NG", "AXY.B.NG", false},
+      {"A*.B", ".NG", "AX.B.NG", false},
       {"TOOLS", ".ng", "TOOLS.NG", true},
       {"TOOLS", ".ng", "TOOLSX.NG", false},
       {"TOOLS", ".ng", "TOOL.NG", false},

@@ -245,6 +245,21 @@ TEST(HostilePathTest, FindsNothingForASpecificationTooLongForThisSystem) {
   EXPECT_EQ(longest.out, guideLine(longestName, "longest"));
 }
 
+TEST(HostilePathTest, FindsTheLongestNameByItsLongestExtension) {
+  TempDir dir;
+  // A name of the most bytes, nearly all of them its extension.
+  const std::string ext(kNameMax - strlen("g."), 'e');
+  const std::string name = "g." + ext;
+  writeFile(dir / name, guideHeader("long extension"));
+  writeFile(dir / "g.e", guideHeader("short"));
+  for (const std::string& spec : {name, "*." + ext, "?." + ext}) {
+    SCOPED_TRACE(spec.substr(0, 4) + "... of " + std::to_string(spec.size()));
+    RunResult run = runBrevlix(dir.path(), {spec});
+    EXPECT_EQ(run.out, guideLine(name, "long extension"));
+    expectEnded(run, 1);
+  }
+}
+
 struct ListCase {
   const char* spec;
   std::string list;

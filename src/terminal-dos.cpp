@@ -5,9 +5,7 @@
 #include "dos.h"
 
 bool isTerminal(FILE* stream) {
-  int info = dosDeviceInfo(fileno(stream));
-  return info >= 0 && (info & kDeviceBit) &&
-         (info & (kConsoleInputBit | kConsoleOutputBit));
+  return isConsoleDevice(dosDeviceInfo(fileno(stream)));
 }
 
 void startTerminal() {}

@@ -91,6 +91,10 @@ TEST(TerminalFormatTest, ShowsEachFormatCharacterOfANameAsOneQuestionMark) {
       // Their neighbours are no format characters.
       {"neighbours", "\u00ac\u00ae\u061b\u2010\u2070.ng",
        "\u00ac\u00ae\u061b\u2010\u2070.ng"},
+      // A sequence broken off is one '?' a byte, and the decoder starts
+      // afresh: its last byte would otherwise end a character.
+      {"a broken sequence", "t\xe2\x82.ng", "t??.ng"},
+      {"a broken sequence, then its end", "\xe2\x82x\x82.ng", "??x?.ng"},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -55,6 +55,27 @@ TEST(ShowTextTest, ShowsCodePage437TitlesInUtf8) {
   EXPECT_EQ(controls.columns, 7u);
 }
 
+TEST(Utf8Test, WritesEachCodePointInTheFewestBytes) {
+  const struct {
+    char32_t code;
+    std::string bytes;
+  } cases[] = {
+      {0x7f, "\x7f"},
+      {0x80, "\xc2\x80"},
+      {0x7ff, "\xdf\xbf"},
+      {0x800, "\xe0\xa0\x80"},
+      {0xffff, "\xef\xbf\xbf"},
+      {0x10000, "\xf0\x90\x80\x80"},
+      {0x10ffff, "\xf4\x8f\xbf\xbf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << unsigned(c.code));
+    char out[4];
+    const size_t length = putUtf8(c.code, out);
+    EXPECT_EQ(std::string(out, length), c.bytes);
+  }
+}
+
 TEST(ShowTextTest, ShowsOnlyPrintableAsciiElsewhere) {
   const std::string text = std::string("a\x1b\x7f\0", 4) + "\x80\x9b\xc4\xff~ ";
   EXPECT_EQ(show(showAscii, text).text, "a???????~ ");

@@ -62,6 +62,11 @@ RunResult runUnderStrace(const std::string& cwd, const Args& args,
 RunResult runMergedUnderStrace(const std::string& cwd, const Args& args,
                                const std::string& expression);
 
+// As runUnderStrace, with standard output on /dev/full, where every write
+// fails as on a full disk, and no log.
+RunResult runOnFullDiskUnderStrace(const std::string& cwd, const Args& args,
+                                   const std::string& expression);
+
 struct TerminalRun {
   std::string shown;          // as runOnTerminal returns it
   std::string shownWhenHeld;  // what the terminal had shown at the hold

@@ -541,6 +541,16 @@ RunResult runMergedUnderStrace(const std::string& cwd, const Args& args,
   });
 }
 
+RunResult runOnFullDiskUnderStrace(const std::string& cwd, const Args& args,
+                                   const std::string& expression) {
+  return runPiped(cwd, underStrace(args, expression, "/dev/null"), [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full >= 0)
+      dup2(full, STDOUT_FILENO);
+    allowTracer();
+  });
+}
+
 TerminalRun runHeldOnTerminal(const std::string& cwd, const Args& args,
                               const OpenHold& hold, size_t awaited) {
   constexpr auto kAwaitLimit = std::chrono::minutes(1);

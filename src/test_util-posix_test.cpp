@@ -13,13 +13,15 @@ namespace {
 // object, and puts it back as it was.
 class CiSetting {
  public:
-  explicit CiSetting(bool inCi) {
-    const char* value = getenv("CI");
-    wasSet_ = value != nullptr;
+  explicit CiSetting(bool inCi) : CiSetting(inCi ? "1" : nullptr) {}
+  // With `value` null, CI is unset.
+  explicit CiSetting(const char* value) {
+    const char* old = getenv("CI");
+    wasSet_ = old != nullptr;
     if (wasSet_)
-      saved_ = value;
-    if (inCi)
-      setenv("CI", "1", 1);
+      saved_ = old;
+    if (value != nullptr)
+      setenv("CI", value, 1);
     else
       unsetenv("CI");
   }
@@ -55,6 +57,32 @@ TEST(SkipTest, FailsInCiForWhatIsMissingAndSkipsForAConditionOfTheRun) {
     EXPECT_EQ(verdict.fails, c.fails);
     EXPECT_EQ(verdict.why.rfind(std::string(c.reason.text) + ": detail", 0), 0u)
         << verdict.why;
+  }
+}
+
+// Any value of CI but an empty one means CI, as the CI scripts take it;
+// and whatever the machine lacks, a tool, a file system, a converter,
+// fails there.
+TEST(SkipTest, TakesAnyValueOfCiAndFailsThereForEveryMissingTool) {
+  const SkipReason missing[] = {kNoUtf8Locale,      kNoUnprivilegedUser,
+                                kCannotHoldInWrite, kCannotTrace,
+                                kNoStrace,          kNoMountNamespace,
+                                kNoMkfs,            kNoLoopDevice,
+                                kNoCp437Conversion, kNoPython};
+  const struct {
+    const char* ci;
+    bool inCi;
+  } settings[] = {
+      {nullptr, false}, {"", false}, {"1", true}, {"true", true}, {"yes", true},
+  };
+  for (const auto& setting : settings) {
+    CiSetting ci(setting.ci);
+    for (const SkipReason& reason : missing) {
+      SCOPED_TRACE(std::string(reason.text) + ", CI=" +
+                   (setting.ci != nullptr ? setting.ci : "(unset)"));
+      EXPECT_EQ(verdictOn(reason).fails, setting.inCi);
+    }
+    EXPECT_FALSE(verdictOn(kRootReadsAnyFile).fails);
   }
 }
 

@@ -135,7 +135,9 @@ void expectListedOnce(const std::string& out,
 }
 
 Verdict verdictOn(const SkipReason& reason, const std::string& detail) {
-  const bool inCi = getenv("CI") != nullptr;
+  // Any value but an empty one, as the CI scripts take it.
+  const char* ci = getenv("CI");
+  const bool inCi = ci != nullptr && *ci != '\0';
   if (reason.kind == SkipReason::kMissing && inCi)
     return {true, reason.text + detail + "; in CI (CI set) this test must run"};
   return {false, reason.text + detail};
