@@ -1,4 +1,5 @@
-# Sourced by the CI scripts, packaging/make-all.sh and bench/run.sh:
+# Sourced by the CI scripts, packaging/make-all.sh and bench/run.sh
+# (.ci/selftest checks its functions):
 #   require PACKAGE...
 # installs, as root, those of the Debian PACKAGEs that are missing, first
 # adding the architecture of any named as NAME:ARCH; otherwise it says
@@ -37,4 +38,28 @@ unavailable() {
     exit 1
   fi
   echo "== skipped: $1"
+}
+
+# within_size_limit FILE LIMIT: FILE holds at most LIMIT bytes; says how
+# many it holds, and fails when they are more.
+within_size_limit() {
+  local size
+  size=$(stat -c %s "$1")
+  echo "$(basename "$1"): $size bytes (at most $2)"
+  if ((size > $2)); then
+    echo "FAIL: $1 has grown past $2 bytes" >&2
+    return 1
+  fi
+}
+
+# needs_no_cxx_runtime BINARY: BINARY loads neither the C++ run-time
+# library nor the unwinder's, which the program is built to do without.
+needs_no_cxx_runtime() {
+  local needed
+  needed=$(readelf -dW "$1" | grep NEEDED) || true
+  if grep -Eq 'lib(stdc\+\+|gcc_s)\.so' <<<"$needed"; then
+    echo "FAIL: $1 needs a C++ run-time library:" >&2
+    echo "$needed" >&2
+    return 1
+  fi
 }
