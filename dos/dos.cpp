@@ -3,7 +3,10 @@
 namespace {
 
 constexpr uint16_t kSetTransferArea = 0x1a00;
+constexpr uint16_t kSetInterruptVector = 0x2500;
+constexpr uint16_t kKeepResident = 0x3100;
 constexpr uint16_t kVersion = 0x3000;
+constexpr uint16_t kInterruptVector = 0x3500;
 constexpr uint16_t kCreate = 0x3c00;
 constexpr uint16_t kOpenForReading = 0x3d40;  // read only, deny none
 constexpr uint16_t kClose = 0x3e00;
@@ -149,6 +152,40 @@ uint16_t dosExitCode() {
 void dosExit(uint8_t status) {
   Registers r = {static_cast<uint16_t>(kExit | status)};
   call(r);
+  __builtin_unreachable();
+}
+
+// These three call INT 21h themselves, so that call() stays inlined where
+// the tool calls it.
+FarAddress dosInterruptVector(uint8_t number) {
+  uint16_t ax = kInterruptVector | number;
+  FarAddress address;
+  // The segment comes in ES, which the compiler takes to be DS.
+  asm volatile("pushw %%es\n\t"
+               "int $0x21\n\t"
+               "movw %%es, %%cx\n\t"
+               "popw %%es"
+               : "+a"(ax), "=b"(address.offset), "=c"(address.segment)
+               :
+               : "memory", "cc", "edx", "esi", "edi");
+  return address;
+}
+
+void dosSetInterruptVector(uint8_t number, void (*handler)()) {
+  uint16_t ax = kSetInterruptVector | number;
+  auto dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler));
+  asm volatile("int $0x21"
+               : "+a"(ax), "+d"(dx)
+               :
+               : "memory", "cc", "ebx", "ecx", "esi", "edi");
+}
+
+void dosKeepResident(uint8_t status, uint16_t paragraphs) {
+  asm volatile("int $0x21"
+               :
+               : "a"(static_cast<uint16_t>(kKeepResident | status)),
+                 "d"(paragraphs)
+               : "memory");
   __builtin_unreachable();
 }
 

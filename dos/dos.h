@@ -94,6 +94,23 @@ uint16_t dosExitCode();
 // Ends the program with `status` (AH=4Ch).
 [[noreturn]] void dosExit(uint8_t status);
 
+// A far address: an offset in a segment.
+struct FarAddress {
+  uint16_t offset, segment;
+};
+
+// The handler that interrupt `number` calls (AH=35h).
+FarAddress dosInterruptVector(uint8_t number);
+
+// Makes `handler`, in the program's segment, the handler of interrupt
+// `number` (AH=25h).
+void dosSetInterruptVector(uint8_t number, void (*handler)());
+
+// Ends the program with `status`, keeping the first `paragraphs` of 16
+// bytes of its memory, from its PSP on, for the handlers it leaves behind
+// (AH=31h).
+[[noreturn]] void dosKeepResident(uint8_t status, uint16_t paragraphs);
+
 // The 16-bit offset of a pointer into the program's segment, as DOS calls
 // take it.
 inline uint16_t offsetOf(const void* pointer) {

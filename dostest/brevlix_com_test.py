@@ -25,6 +25,10 @@ ALL_NG_GUIDES = 8
 ODD_TITLE = b"Bell\x07 BS\x08 Esc\x1b, \x9aber \x81ber \xc4\xc4"
 ODD_ON_SCREEN = b"ODD.NG       -> Bell? BS? Esc?, \x9aber \x81ber \xc4\xc4"
 
+# A title that fills the whole of its field, with no zero to end it.
+FULL_TITLE = "Full " + "=" * 122 + "!"
+FULL = line("FULL.NG", FULL_TITLE)
+
 IN_SUB = line("IN.NG", "In SUB")
 IN_GU = line("LONGNAME.NG", "In GU, eight letters")
 # Seven directories of eight letters, then X; with Y\, 67 characters.
@@ -58,6 +62,7 @@ FILES = {
     f"G/{NEST}/INX.NG": guide("In X"),
     f"G/{NEST}/Y/INY.NG": guide("In Y"),
     "TTY/ODD.NG": guide(ODD_TITLE),
+    "TITLE/FULL.NG": guide(FULL_TITLE),
     **{f"MANY/G{i:03}.NG": guide(f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)},
 }
 
@@ -129,6 +134,7 @@ CASES = [
     # DOSBox takes "..." for the directory two levels up.
     ("... goes up two levels", r"C:\G\GUIDES", r"...\G\TOOLS", [[TOOLS]], 1),
     ("device names open no device", r"C:\G", "NUL NUL.NG CON AUX", [], 0),
+    ("a title of 128 characters", r"C:\TITLE", "", [[FULL]], 1),
 ]
 
 
@@ -146,15 +152,28 @@ def grouped(lines, groups):
 class BrevlixComTest(DosBoxTest):
 
     def test_cases(self):
+        self.check_cases()
+
+    def test_cases_under_a_dos_that_changes_si_and_di(self):
+        # CLOBBER.COM stays resident and changes ESI and EDI at the end of
+        # every INT 21h call, as DOS may.
+        self.check_cases(setup=[r"C:\B\CLOBBER"])
+
+    def check_cases(self, setup=()):
+        """Runs CASES, a run with its standard output closed, one with it
+        open for reading only and one on the console, in one start after
+        the DOS commands `setup`, and checks each."""
         write_tree(self.dosbox.c_drive, FILES)
         (self.dosbox.c_drive / "G" / "RO.NG").chmod(0o444)
         runs = [Run(directory, tail) for _, directory, tail, _, _ in CASES]
-        # With its standard output closed, the list cannot be written.
+        # With its standard output closed, or refusing writes, the list
+        # cannot be written.
         runs.append(Run(r"C:\G", "TOOLS", close_output=True))
+        runs.append(Run(r"C:\G", "TOOLS", read_only_output=True))
         # On the console, read from the screen afterwards.
         console = ["C:", r"CD \TTY", "CLS", r"C:\B\BREVLIX.COM",
                    r"C:\B\SCREEN C:\R\SCREEN"]
-        results = self.dosbox.run(runs, setup=console)
+        results = self.dosbox.run(runs, setup=[*setup, *console])
 
         with self.subTest("the console"):
             screen = self.dosbox.result_file("SCREEN").read_bytes()
@@ -173,12 +192,15 @@ class BrevlixComTest(DosBoxTest):
                 self.assertCrLf(result.out, "the list")
                 self.assertCrLf(result.err, "standard error")
 
-        closed = results[-1]
-        with self.subTest("a closed standard output"):
-            self.assertEqual(closed.status, "255")
-            self.assertEqual(closed.err, BANNER +
-                             b"brevlix: cannot write the list: invalid handle\r\n" +
-                             summary(1))
+        for (what, reason), result in zip(
+                [("a closed standard output", b"invalid handle"),
+                 ("a standard output open for reading only", b"access denied")],
+                results[len(CASES):]):
+            with self.subTest(what):
+                self.assertEqual(result.status, "255")
+                self.assertEqual(result.err, BANNER +
+                                 b"brevlix: cannot write the list: " + reason +
+                                 b"\r\n" + summary(1))
 
     def test_a_redirected_title_keeps_its_bytes(self):
         # Only the line end is added: a line feed in a title gets no CR.

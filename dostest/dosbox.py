@@ -29,7 +29,7 @@ import unittest
 from dataclasses import dataclass, field
 
 BUILD = pathlib.Path(os.environ.get("BREVLIX_DOS_BUILD", "build-dos"))
-PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM")
+PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM", "CLOBBER.COM")
 # One start with a few hundred runs takes some seconds; this is for a
 # batch that hangs.
 START_TIMEOUT = 120
@@ -134,11 +134,12 @@ def write_tree(root, files):
 class Run:
     """One run of BREVLIX.COM: the current directory it starts in (drive
     and path), its command tail as typed after the program's name, and
-    whether its standard output is closed, or the DOS file it goes to
-    instead of the result's."""
+    whether its standard output is closed, or open for reading only, or
+    the DOS file it goes to instead of the result's."""
     directory: str
     tail: str = ""
     close_output: bool = False
+    read_only_output: bool = False
     output: str = None
 
 
@@ -223,7 +224,7 @@ class DosBox:
     @staticmethod
     def _commands(number, run):
         drive, directory = run.directory.split(":", 1)
-        close = "/C " if run.close_output else ""
+        close = "/C " if run.close_output else "/R " if run.read_only_output else ""
         out = rf"C:\{RESULTS_DIR}\{number}"
         return [f"{drive}:", "CD " + (directory or "\\"),
                 rf"C:\{TOOLS_DIR}\DOSRUN {close}{out}.E {out}.S "

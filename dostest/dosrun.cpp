@@ -2,14 +2,16 @@
 // program's standard error, and gives its exit status only to an
 // ERRORLEVEL ladder.
 //
-//   DOSRUN [/C] ERRFILE STATUSFILE PROGRAM [ARGUMENTS]
+//   DOSRUN [/C | /R] ERRFILE STATUSFILE PROGRAM [ARGUMENTS]
 //
 // runs PROGRAM (its full name, such as C:\BREVLIX.COM) with the rest of
 // the command tail as its own, byte for byte, with its standard error in
 // ERRFILE, and writes its exit code to STATUSFILE as a decimal line; a
 // program ended other than by AH=4Ch gets "ended N" instead, N being how
-// DOS says it ended. With /C its standard output is closed. The standard
-// output is the runner's own, which COMMAND.COM can redirect.
+// DOS says it ended. With /C its standard output is closed; with /R it is
+// PROGRAM's own file opened for reading only, so that DOS refuses every
+// write to it (error 5, access denied). Otherwise the standard output is
+// the runner's own, which COMMAND.COM can redirect.
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +22,7 @@ namespace {
 // A .COM program holds all memory: a child needs some of it.
 constexpr uint16_t kOwnParagraphs = 0x1000;
 constexpr char kCloseOutput[] = "/C";
+constexpr char kReadOnlyOutput[] = "/R";
 constexpr char kCarriageReturn = '\r';
 // The PSP's default FCBs, which the child gets as they are.
 constexpr size_t kFirstFcb = 0x5c;
@@ -84,16 +87,18 @@ int main(int, char**) {
   static char words[3][sizeof dosPsp.tail + 1];
   TailReader reader;
   size_t count = 0;
-  bool closeOutput = false;
+  const char* option = nullptr;
   while (count < 3 && reader.next(words[count])) {
-    if (count == 0 && !closeOutput &&
-        memcmp(words[0], kCloseOutput, sizeof kCloseOutput) == 0)
-      closeOutput = true;
+    bool first = count == 0 && option == nullptr;
+    if (first && memcmp(words[0], kCloseOutput, sizeof kCloseOutput) == 0)
+      option = kCloseOutput;
+    else if (first && memcmp(words[0], kReadOnlyOutput, sizeof kReadOnlyOutput) == 0)
+      option = kReadOnlyOutput;
     else
       ++count;
   }
   if (count < 3) {
-    fprintf(stderr, "usage: DOSRUN [/C] ERRFILE STATUSFILE PROGRAM [ARGUMENTS]\n");
+    fprintf(stderr, "usage: DOSRUN [/C | /R] ERRFILE STATUSFILE PROGRAM [ARGUMENTS]\n");
     return kUsageStatus;
   }
   const char* errorPath = words[0];
@@ -109,8 +114,17 @@ int main(int, char**) {
     return kFailureStatus;
   }
   dosClose(errorHandle);
-  if (closeOutput)
+  if (option == kCloseOutput) {
     dosClose(kStandardOutput);
+  } else if (option == kReadOnlyOutput) {
+    DosHandle readOnly;
+    if (dosOpenForReading(program, readOnly) != 0 ||
+        dosDuplicateTo(readOnly, kStandardOutput) != 0) {
+      fprintf(stderr, "DOSRUN: cannot open %s for reading\n", program);
+      return kFailureStatus;
+    }
+    dosClose(readOnly);
+  }
 
   const auto* psp = reinterpret_cast<const uint8_t*>(&dosPsp);
   uint16_t segment = dosSegment();

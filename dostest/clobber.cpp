@@ -1,0 +1,24 @@
+// CLOBBER.COM, for the DOS tests: stays resident with a handler of INT 21h
+// (clobber.S) that passes each call on to DOS and then changes ESI and EDI,
+// as a DOS or a resident program may that keeps only what a call does not
+// return. A program run after it goes wrong wherever it counts on those
+// registers across a DOS call.
+#include "dos.h"
+
+extern "C" FarAddress clobberPrevious;
+extern "C" void clobberHandler();
+
+namespace {
+
+constexpr uint8_t kDosInterrupt = 0x21;
+// The program's whole segment, where the handler and the address it
+// calls lie, stays.
+constexpr uint16_t kResidentParagraphs = 0x1000;
+
+}  // namespace
+
+int main(int, char**) {
+  clobberPrevious = dosInterruptVector(kDosInterrupt);
+  dosSetInterruptVector(kDosInterrupt, clobberHandler);
+  dosKeepResident(0, kResidentParagraphs);
+}
