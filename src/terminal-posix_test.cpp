@@ -1,7 +1,8 @@
 // The POSIX terminal: the locale it takes from the environment (LC_ALL,
 // LC_CTYPE or LANG, the first that is set and not empty), and what it is
 // shown of names that hold Unicode's format characters, which could reorder
-// or hide the rest of a line; redirected, the names keep their bytes.
+// or hide the rest of a line, or broken sequences of UTF-8; redirected, the
+// names keep their bytes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,10 +92,6 @@ TEST(TerminalFormatTest, ShowsEachFormatCharacterOfANameAsOneQuestionMark) {
       // Their neighbours are no format characters.
       {"neighbours", "\u00ac\u00ae\u061b\u2010\u2070.ng",
        "\u00ac\u00ae\u061b\u2010\u2070.ng"},
-      // A sequence broken off is one '?' a byte, and the decoder starts
-      // afresh: its last byte would otherwise end a character.
-      {"a broken sequence", "t\xe2\x82.ng", "t??.ng"},
-      {"a broken sequence, then its end", "\xe2\x82x\x82.ng", "??x?.ng"},
   };
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +107,31 @@ TEST(TerminalFormatTest, ShowsEachFormatCharacterOfANameAsOneQuestionMark) {
               kBanner + padded + " -> t\n" + summary(1));
     RunResult redirected = runBrevlix(dir.path(), {});
     EXPECT_EQ(redirected.out.substr(0, c.name.size()), c.name);
+  }
+}
+
+// A sequence broken off shows as one '?' a byte, and the decoder starts
+// afresh after it: carried on, what it had read of the sequence would make
+// a character of the next byte, and put that byte alone on the terminal.
+TEST(TerminalNameTest, ShowsEachByteOfABrokenSequenceAsAQuestionMark) {
+  SKIP_UNLESS(hasLocale("C.UTF-8"), kNoUtf8Locale);
+  const struct {
+    const char* what;
+    std::string name;
+    const char* spec;
+    std::string shown;
+  } cases[] = {
+      {"cut off at the end of the name", "t\xe2\x82", "*.", "t??"},
+      {"cut off by another character", "\xe2\x82x\x82.ng", "*", "??x?.ng"},
+      {"a lone continuation byte", "\x82\x82.ng", "*", "??.ng"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / c.name, guideHeader("t"));
+    const std::string line = c.shown + std::string(12 - c.shown.size(), ' ') + " -> t\n";
+    EXPECT_EQ(runOnTerminal(dir.path(), {c.spec}, "C.UTF-8"),
+              kBanner + line + summary(1));
   }
 }
 
