@@ -99,6 +99,28 @@ class ConsoleTest(unittest.TestCase):
         self.assertIn("Caf\u00e9.ng      -> cafe\n", shown)
         self.assertIn("C1?.ng       -> control\n", shown)
 
+    def test_a_line_longer_than_a_piece_keeps_every_character(self):
+        # The console is written 512 bytes of UTF-8 at a time: the longest
+        # name of euro signs a host file system holds (three bytes each
+        # here, one in code page 1252) and a title of 128 line characters
+        # (three bytes each in UTF-8) make a line of 642 bytes, and byte
+        # 512 falls inside a character of the title.
+        name = "\u20ac" * 84 + ".ng"
+        (self.directory / name).write_bytes(guide(b"\xc4" * 128))
+        # The console breaks the line at its 80 columns.
+        shown = on_terminal(self.directory, []).replace("\n", "")
+        self.assertIn(f"{name} -> {chr(0x2500) * 128}1 NG database files found",
+                      shown)
+
+    def test_what_the_console_is_never_shown(self):
+        # Code page 1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D to the C1
+        # controls of those numbers; their neighbours are letters.
+        (self.directory / "A\u008d\u008f\u0090\u009d.ng").write_bytes(guide(b"c1"))
+        (self.directory / "B\u0178\u0152.ng").write_bytes(guide(b"letters"))
+        shown = on_terminal(self.directory, [])
+        self.assertIn("A????.ng     -> c1\n", shown)
+        self.assertIn("B\u0178\u0152.ng       -> letters\n", shown)
+
 
 if __name__ == "__main__":
     EXE, EXAMPLES = sys.argv[1], sys.argv[2]

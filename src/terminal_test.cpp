@@ -76,6 +76,22 @@ TEST(Utf8Test, WritesEachCodePointInTheFewestBytes) {
   }
 }
 
+TEST(UnshownTest, HidesControlAndFormatCharactersAndNoNeighbour) {
+  const struct {
+    char32_t code;
+    bool unshown;
+  } cases[] = {
+      {0x00, true},   {0x1f, true},   {0x20, false},  {0x7e, false},
+      {0x7f, true},   {0x80, true},   {0x9f, true},   {0xa0, false},
+      {0xad, true},   {0x200e, true}, {0x2010, false}, {0xfeff, true},
+      {0x10000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << unsigned(c.code));
+    EXPECT_EQ(isUnshownCharacter(c.code), c.unshown);
+  }
+}
+
 TEST(ShowTextTest, ShowsOnlyPrintableAsciiElsewhere) {
   const std::string text = std::string("a\x1b\x7f\0", 4) + "\x80\x9b\xc4\xff~ ";
   EXPECT_EQ(show(showAscii, text).text, "a???????~ ");
