@@ -1,5 +1,5 @@
-// Tests of the directory search on Windows: its own wildcards and its ANSI
-// code page.
+// Tests of the directory search on Windows: its own wildcards, its ANSI
+// code page, links to files and the longest directory it searches.
 #include "dosdir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <algorithm>
+#include <system_error>
 
 #include "test_util.h"
 
@@ -50,6 +52,54 @@ TEST(FindTest, PassesOverNamesTheCodePageCannotHold) {
   for (const wchar_t* name : {L"\x00e9.NG", L"\xff34.NG", L"\x0416.NG"})
     writeWideFile(dir, name);
   EXPECT_EQ(search(dir / "*.ng"), (Names{"T.NG", "\xe9.NG"}));
+}
+
+TEST(FindTest, ListsSymbolicLinksToFilesAndNotToDirectories) {
+  TempDir dir;
+  writeFile(dir / "T.NG", "x");
+  std::filesystem::create_directory(dir / "D.NG");
+  // wine says it made a link and makes none.
+  const auto link = [](const std::string& path, const std::string& target,
+                       DWORD flags) {
+    if (!CreateSymbolicLinkA(path.c_str(), target.c_str(), flags))
+      return false;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  };
+  SKIP_UNLESS(link(dir / "LINK.NG", dir / "T.NG", 0), kNoSymbolicLinks);
+  SKIP_UNLESS(link(dir / "DLINK.NG", dir / "D.NG", SYMBOLIC_LINK_FLAG_DIRECTORY),
+              kNoSymbolicLinks);
+  EXPECT_EQ(search(dir / "*.ng"), (Names{"LINK.NG", "T.NG"}));
+}
+
+// The search asks for the directory and "*": a directory of 258
+// characters, the most that leaves room for "*" and the terminating zero
+// in a path of MAX_PATH, is searched; there a name of one character and no
+// extension is the only one whose path fits.
+TEST(FindTest, SearchesTheLongestDirectoryThatLeavesRoomForItsPattern) {
+  TempDir dir;
+  constexpr size_t kLongestDirectory = kHostPathSize - 2;
+  std::string deep = dir.path();
+  // Parts of up to eight characters, each after its '\', and the last
+  // '\' after them.
+  const size_t end = kLongestDirectory - 1;
+  while (deep.size() < end) {
+    size_t part = std::min<size_t>(end - deep.size() - 1, 8);
+    if (end - deep.size() - 1 - part == 1)
+      --part;
+    deep += "\\" + std::string(part, 'd');
+    std::error_code error;
+    std::filesystem::create_directory(deep, error);
+    SKIP_UNLESS(!error, kPathTooLongHere, ": " + error.message());
+  }
+  deep += "\\";
+  ASSERT_EQ(deep.size(), kLongestDirectory);
+  HANDLE file = CreateFileA((deep + "G").c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  SKIP_UNLESS(file != INVALID_HANDLE_VALUE, kPathTooLongHere);
+  CloseHandle(file);
+  EXPECT_EQ(search(deep + "*."), Names{"G"});
 }
 
 }  // namespace

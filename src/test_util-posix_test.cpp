@@ -68,7 +68,8 @@ TEST(SkipTest, TakesAnyValueOfCiAndFailsThereForEveryMissingTool) {
                                 kCannotHoldInWrite, kCannotTrace,
                                 kNoStrace,          kNoMountNamespace,
                                 kNoMkfs,            kNoLoopDevice,
-                                kNoCp437Conversion, kNoPython};
+                                kNoCp437Conversion, kNoPython,
+                                kPathTooLongHere};
   const struct {
     const char* ci;
     bool inCi;

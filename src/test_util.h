@@ -127,6 +127,13 @@ inline constexpr SkipReason kNoCp437Conversion = {
     SkipReason::kMissing, "this C library's iconv has no CP437"};
 inline constexpr SkipReason kNoPython = {
     SkipReason::kMissing, "python3 does not run here"};
+inline constexpr SkipReason kNoSymbolicLinks = {
+    SkipReason::kCondition,
+    "symbolic links cannot be made here: wine makes none, Windows only in "
+    "developer mode or with the privilege for them"};
+inline constexpr SkipReason kPathTooLongHere = {
+    SkipReason::kMissing,
+    "this system makes no path as long as MAX_PATH"};
 inline constexpr SkipReason kRootReadsAnyFile = {
     SkipReason::kCondition, "permission bits do not stop root from reading"};
 inline constexpr SkipReason kMountNeedsRoot = {
