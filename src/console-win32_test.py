@@ -121,6 +121,16 @@ class ConsoleTest(unittest.TestCase):
         self.assertIn("A????.ng     -> c1\n", shown)
         self.assertIn("B\u0178\u0152.ng       -> letters\n", shown)
 
+    def test_names_windows_cannot_hold_are_passed_over(self):
+        # wine gives a host file's name as it is, ':' and all; opened, the
+        # path would name a stream of the file A, or under wine that file.
+        (self.directory / "A:B.ng").write_bytes(guide(b"colon"))
+        (self.directory / "B.ng").write_bytes(guide(b"b"))
+        shown = on_terminal(self.directory, [".\\*"])
+        self.assertIn("B.ng         -> b\n", shown)
+        self.assertNotIn("colon", shown)
+        self.assertIn("1 NG database files found", shown)
+
 
 if __name__ == "__main__":
     EXE, EXAMPLES = sys.argv[1], sys.argv[2]
