@@ -1,5 +1,6 @@
 // Tests of the directory search on Windows: its own wildcards, its ANSI
-// code page, links to files and the longest directory it searches.
+// code page, links to files, the longest directory it searches, and a
+// listing that fails before its end.
 #include "dosdir.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,68 @@ TEST(FindTest, SearchesTheLongestDirectoryThatLeavesRoomForItsPattern) {
   SKIP_UNLESS(file != INVALID_HANDLE_VALUE, kPathTooLongHere);
   CloseHandle(file);
   EXPECT_EQ(search(deep + "*."), Names{"G"});
+}
+
+// The search's FindNextFileW, through its import: the system's, except
+// that the call numbered `failingCall` fails with `error`.
+struct FailingListing {
+  int failingCall;
+  DWORD error;
+  int calls = 0;
+};
+FailingListing* failingListing = nullptr;
+
+BOOL WINAPI failingFindNext(HANDLE handle, LPWIN32_FIND_DATAW entry);
+decltype(&failingFindNext) systemFindNext = nullptr;
+
+BOOL WINAPI failingFindNext(HANDLE handle, LPWIN32_FIND_DATAW entry) {
+  if (++failingListing->calls == failingListing->failingCall) {
+    SetLastError(failingListing->error);
+    return FALSE;
+  }
+  return systemFindNext(handle, entry);
+}
+
+}  // namespace
+
+extern "C" decltype(&FindNextFileW) __imp_FindNextFileW;
+
+namespace {
+
+// Every reason but the end of the listing is a directory that cannot be
+// read to its end, ERROR_FILE_NOT_FOUND too, which a listing can give when
+// its directory goes away during the search.
+TEST(FindTest, ReportsAListingThatFailsBeforeItsEnd) {
+  TempDir dir;
+  for (const char* name : {"A.NG", "B.NG", "C.NG", "D.NG"})
+    writeFile(dir / name, "x");
+  const struct {
+    DWORD error;
+    int expectedError;
+  } cases[] = {
+      {ERROR_NO_MORE_FILES, 0},
+      {ERROR_FILE_NOT_FOUND, EIO},
+      {ERROR_ACCESS_DENIED, EIO},
+      {ERROR_NETNAME_DELETED, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    // The third call is past ".", "..", and the first files, whatever the
+    // order.
+    FailingListing failing{3, c.error};
+    failingListing = &failing;
+    systemFindNext = __imp_FindNextFileW;
+    __imp_FindNextFileW = failingFindNext;
+    ffblk record;
+    int found = 0;
+    for (int status = findfirst((dir / "*.ng").c_str(), &record, 0);
+         status == 0; status = findnext(&record))
+      ++found;
+    __imp_FindNextFileW = systemFindNext;
+    failingListing = nullptr;
+    EXPECT_LT(found, 4);
+    EXPECT_EQ(record.ff_error, c.expectedError);
+  }
 }
 
 }  // namespace
