@@ -221,6 +221,8 @@ class QemuDos:
     def __init__(self, workdir, dos=MS_DOS, cpu="486", results_drive="D",
                  qemu_options=(), drive_files=None, programs=(),
                  timeout=BOOT_TIMEOUT):
+        if not dos.floppy.is_file():
+            cannot_run(f"the {dos.name} floppy is not there: {dos.floppy}")
         self.workdir = workdir
         self.dos = dos
         self.cpu = cpu
@@ -312,12 +314,16 @@ class QemuDos:
     def _commands(self, number, run):
         drive, directory = run.directory.split(":", 1)
         close = "/C " if run.close_output else ""
-        # Relative to the results directory, the current one of its drive,
-        # so that a line leaves the command tail as much room as it can.
-        out = f"{self.results_drive}:{number}"
+        # Relative to the results directory, the current one of its drive
+        # unless the run is on that drive, so that a line leaves the command
+        # tail as much room as it can.
+        results = f"{self.results_drive}:"
+        if drive.upper() == self.results_drive:
+            results = self.result("")
+        out = f"{results}{number}"
         tail = " " + run.tail if run.tail else ""
         return [f"{drive}:", "CD " + (directory or "\\"),
-                f"DOSRUN {close}{out}.E {out}.S {self.results_drive}:BREVLIX.COM"
+                f"DOSRUN {close}{out}.E {out}.S {results}BREVLIX.COM"
                 f"{tail} >{run.output or out + '.O'}"]
 
     def _make_disks(self, batch):
