@@ -130,8 +130,10 @@ CASES = [
     ("quoted arguments", r"C:\G", '"  TOOLS" "CLI"PPER "GUIDES\\*.NG"',
      [[TOOLS], [CLIPPER], GUIDES], 4),
     # A blank inside quotes stays in the name, where MS-DOS finds nothing;
-    # one before the dot is as the blanks that pad the name to 8.
-    (BLANKS, r"C:\G", '"TOO LS" "TOOLS .NG" "GUI DES\\*"', [[TOOLS]], 1),
+    # one that ends a name, before its dot or backslash, is as the blanks
+    # that pad the name to 8.
+    (BLANKS, r"C:\G", '"TOO LS" "TOOLS .NG" "GUI DES\\*" "GUIDES \\*"',
+     [[TOOLS], GUIDES], 3),
     (DOTS, r"C:\G\GUIDES", r"...\G\TOOLS", [], 0),
     ("device names open no device", r"C:\G", "NUL NUL.NG CON AUX", [], 0),
 ]
@@ -141,7 +143,7 @@ CASES = [
 # list's lines and status that DOS gives.
 DIFFERENCES = {
     # DOSBox drops blanks from a path.
-    BLANKS: {"DOSBox": ([[TOOLS], [TOOLS], GUIDES], 4)},
+    BLANKS: {"DOSBox": ([[TOOLS], [TOOLS], GUIDES, GUIDES], 6)},
     # DOSBox takes "..." for the directory two levels up.
     DOTS: {"DOSBox": ([[TOOLS]], 1)},
 }

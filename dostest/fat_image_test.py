@@ -18,6 +18,8 @@ LABEL = "ABCDEFGHNG"
 PLAIN = line("PLAIN.NG", "Plain")
 READ_ONLY = line("RO.NG", "Read only")
 
+IN_HIDDEN = r"HID\*"
+
 # drive, command tail, the list's lines in the directory's order, status.
 ATTRIBUTE_CASES = [
     ("{image}:", "", [PLAIN, READ_ONLY], 2),
@@ -26,8 +28,16 @@ ATTRIBUTE_CASES = [
     ("{image}:", "ABCDEFGH", [], 0),
     ("{image}:", "{image}:DIR", [], 0),
     ("{image}:", "RO", [READ_ONLY], 1),
+    ("{image}:", IN_HIDDEN, [line("IN.NG", "In a hidden directory")], 1),
     ("C:", "{image}:*.*", [PLAIN, READ_ONLY, line("NOTES.TXT")], 2),
 ]
+
+# Where a DOS gives other than MS-DOS: the command tail, the DOS, and the
+# list's lines and status that DOS gives.
+DIFFERENCES = {
+    # DOSBox 0.74 finds nothing in a hidden directory of an image.
+    IN_HIDDEN: {"DOSBox": ([], 0)},
+}
 
 # The full disk: what is left of it, and a list longer than that.
 ROOM = 1024
@@ -39,9 +49,8 @@ def mtools(*arguments):
 
 
 def attribute_image(image, workdir):
-    """A floppy image with a volume label, a guide of each attribute and a
-    directory named like a guide. (DOSBox 0.74 finds nothing in a hidden
-    directory of an image, which DOS does.)"""
+    """A floppy image with a volume label, a guide of each attribute, a
+    directory named like a guide and a guide in a hidden directory."""
     mtools("mformat", "-C", "-i", image, "-f", "1440", "-v", LABEL, "::")
     files = {
         "PLAIN.NG": guide("Plain"), "HIDDEN.NG": guide("Hidden"),
@@ -53,9 +62,12 @@ def attribute_image(image, workdir):
         source.write_bytes(content)
         mtools("mcopy", "-i", image, source, "::" + name)
     mtools("mmd", "-i", image, "::DIR.NG")
+    mtools("mmd", "-i", image, "::HID")
+    (workdir / "IN.NG").write_bytes(guide("In a hidden directory"))
+    mtools("mcopy", "-i", image, workdir / "IN.NG", "::HID/IN.NG")
     for attributes, name in [("+h", "HIDDEN.NG"), ("+s", "SYSTEM.NG"),
                              ("+h", "BOTH.NG"), ("+s", "BOTH.NG"),
-                             ("+r", "RO.NG")]:
+                             ("+r", "RO.NG"), ("+h", "HID")]:
         mtools("mattrib", "-i", image, attributes, "::" + name)
 
 
@@ -88,7 +100,8 @@ class FatImageCases:
                  for drive, tail, lines, status in ATTRIBUTE_CASES]
         results = self.machine.run([Run(drive + "\\", tail)
                                     for drive, tail, _, _ in cases])
-        for (drive, tail, lines, status), result in zip(cases, results):
+        for (drive, tail, *expected), result in zip(cases, results):
+            lines, status = self.differs(DIFFERENCES, tail, tuple(expected))
             with self.subTest(drive=drive, tail=tail):
                 self.assertEqual(result.lines(), lines)
                 self.assertEqual(result.status, str(status))
