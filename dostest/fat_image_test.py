@@ -13,7 +13,8 @@ from dosmachine import BANNER, Run, cannot_run, guide, line, summary
 from qemu_dos import FreeDosTest, MsDosTest
 
 # Read as a name, ABCDEFGH.NG. (DOSBox 0.74 passes over label entries in
-# every search but one for the label alone, so here the case shows little.)
+# every search but one for the label alone, so there the case shows little;
+# MS-DOS and FreeDOS do not.)
 LABEL = "ABCDEFGHNG"
 PLAIN = line("PLAIN.NG", "Plain")
 READ_ONLY = line("RO.NG", "Read only")
