@@ -48,7 +48,10 @@ the first 127 characters of a batch line, and a longer line is refused
 here (ValueError).
 
 Where qemu or mtools is missing, or qemu does not start, or a floppy is
-not there, the suite skips with the reason; in CI it fails. The floppies
+not there, the suite skips with the reason; in CI it fails. A DOS that
+boots but cannot start the batch (it cannot read the results drive) keeps
+its screen on the boot floppy and ends the machine: the test fails with
+that screen. The floppies
 are looked for beside the project, in ../shared (BREVLIX_MSDOS_FLOPPY and
 BREVLIX_FREEDOS_FLOPPY name others); they are never changed, and every
 boot is from a fresh copy.
@@ -95,6 +98,8 @@ CLOCK = "2000-01-01T12:00:00"
 # The longest batch line COMMAND.COM of MS-DOS 4.0 keeps.
 LONGEST_LINE = 127
 RESULTS_DIR = "R"
+# Where the boot floppy keeps the screen when the batch cannot start.
+SCREEN_FILE = "SCREEN.TXT"
 
 # The disks: 16 heads and 63 sectors a track, as qemu's BIOS reads the
 # partition table; one partition from the second track on, FAT16.
@@ -185,15 +190,16 @@ def copy_tree(volume, root, into="::"):
             copy_tree(volume, entry, into + "/" + entry.name)
 
 
-def boot_floppy(dos, copy, autoexec):
+def boot_floppy(dos, copy, autoexec, programs):
     """Copies the floppy of `dos` to `copy`, with `autoexec` as its
-    AUTOEXEC.BAT and, for FreeDOS, a kernel that does not wait."""
+    AUTOEXEC.BAT, `programs` in its root and, for FreeDOS, a kernel that
+    does not wait."""
     shutil.copyfile(dos.floppy, copy)
     copy.chmod(0o644)
     work = copy.parent
     batch = work / "AUTOEXEC.BAT"
     batch.write_bytes(autoexec)
-    mtools("mcopy", "-o", "-i", copy, batch, "::AUTOEXEC.BAT")
+    mtools("mcopy", "-o", "-i", copy, batch, *programs, "::")
     if dos.kernel_waits:
         kernel = work / KERNEL
         mtools("mcopy", "-o", "-i", copy, f"::{KERNEL}", kernel)
@@ -242,7 +248,7 @@ class QemuDos:
     def require():
         """Skips (in CI fails) when qemu or mtools is missing; the build
         must be there."""
-        for tool in (QEMU, "mcopy", "mmd", "mattrib", "mkfs.fat"):
+        for tool in (QEMU, "mcopy", "mmd", "mattrib", "mdir", "mtype", "mkfs.fat"):
             if shutil.which(tool) is None:
                 cannot_run(f"{tool} is not installed")
         require_build(PROGRAMS)
@@ -298,14 +304,17 @@ class QemuDos:
         self._make_disks(("\r\n".join(batch) + "\r\n").encode("cp437"))
         status = self._boot()
         self._collect()
-        if not self.started():
-            cannot_run(f"{self.name} does not start in qemu (status {status}); "
-                       f"it said:\n{self.output[-2000:]}\nthe screen:\n" +
-                       "\n".join(self.screen_text))
         if status is None:
             raise AssertionError(f"{self.name} in qemu did not end within "
                                  f"{self.timeout} s; the screen showed:\n" +
                                  "\n".join(self.screen_text))
+        if not self.started() and status == OFF_STATUS:
+            screen = mtools("mtype", "-i", self.workdir / "A.img", f"::{SCREEN_FILE}")
+            raise AssertionError(f"{self.name} in qemu did not start the batch; "
+                                 f"the screen showed:\n" + screen.decode("cp437"))
+        if not self.started():
+            cannot_run(f"{self.name} does not start in qemu (status {status}); "
+                       f"it said:\n{self.output[-2000:]}")
         if not self.ended() or status != OFF_STATUS:
             raise AssertionError(f"{self.name} in qemu stopped before the end "
                                  f"of the batch (status {status}); the screen "
@@ -340,9 +349,13 @@ class QemuDos:
             shutil.copy(program, staged / program.name)
         (staged / "RUN.BAT").write_bytes(batch)
         copy_tree(results, staged, f"::{RESULTS_DIR}")
-        autoexec = (f"@ECHO OFF\r\nPATH {self.results_drive}:\\{RESULTS_DIR}\r\n"
-                    f"{self.tool('RUN.BAT')}\r\n").encode("cp437")
-        boot_floppy(self.dos, self.workdir / "A.img", autoexec)
+        # The batch is gone to for good; should it not be there, the screen
+        # is kept on the floppy, and the machine ends.
+        autoexec = "\r\n".join([
+            "@ECHO OFF", rf"PATH {self.results_drive}:\{RESULTS_DIR}",
+            self.tool("RUN.BAT"), rf"A:\SCREEN A:\{SCREEN_FILE}", r"A:\OFF", ""])
+        boot_floppy(self.dos, self.workdir / "A.img", autoexec.encode("cp437"),
+                    [BUILD / "SCREEN.COM", BUILD / "OFF.COM"])
 
     def _arguments(self):
         arguments = [QEMU, "-nodefaults", "-display", "none", "-vga", "std",
