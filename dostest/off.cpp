@@ -1,6 +1,7 @@
 // OFF.COM, for the DOS tests in qemu: ends the virtual machine at the end
 // of a batch, through the debug-exit device the tests give it (qemu's
-// isa-debug-exit at port F4h), and qemu exits with status 1. DOS first
+// isa-debug-exit at port F4h), and qemu exits with status 3, which qemu
+// itself never gives (it gives 1 for its own errors). DOS first
 // writes what its buffers hold, which would be lost with the machine.
 //
 //   OFF
@@ -15,8 +16,8 @@
 namespace {
 
 constexpr uint16_t kDebugExitPort = 0xf4;
-// qemu exits with this byte shifted left, plus one: 1.
-constexpr uint8_t kExitByte = 0;
+// qemu exits with this byte shifted left, plus one: 3.
+constexpr uint8_t kExitByte = 1;
 constexpr int kNoDeviceStatus = 1;
 
 }  // namespace

@@ -7,10 +7,10 @@ mtools: C: from the host directory `c_drive`, and the results drive
 (D:, a second disk, by default) holding the programs, the batch and
 what the runs write. The copy of the floppy gets an AUTOEXEC.BAT that
 goes to the batch; the batch ends with OFF.COM, which writes a byte to
-qemu's isa-debug-exit port, and qemu ends. The results are read back
-from the image with mtools. As in DOSBox, each run goes through
-DOSRUN.COM, which gives the program's standard error and exit code to
-files, since COMMAND.COM can redirect neither.
+qemu's isa-debug-exit port, and qemu ends with status 3. The results
+are read back from the image with mtools. As in DOSBox, each run goes
+through DOSRUN.COM, which gives the program's standard error and exit
+code to files, since COMMAND.COM can redirect neither.
 
     machine = QemuDos(workdir, dos=MS_DOS)      # or FREE_DOS
     write_tree(machine.c_drive, {...})
@@ -40,7 +40,8 @@ Beyond the machine's interface (dosmachine.py):
     machine.image(letter)         the host path of a hard disk's image,
                                   there once run or commands has begun
     machine.tool(name)            a program's DOS path, for the batch
-    machine.screen()              after a run, the text screen as lines
+    machine.screen()              the text screen as lines, read when the
+                                  boot timed out (empty otherwise)
     machine.started(), ended()    whether the batch began and finished
 
 The batch never reaches DOS cut: COMMAND.COM of MS-DOS 4.0 keeps only
@@ -49,12 +50,11 @@ here (ValueError).
 
 Where qemu or mtools is missing, or qemu does not start, or a floppy is
 not there, the suite skips with the reason; in CI it fails. A DOS that
-boots but cannot start the batch (it cannot read the results drive) keeps
-its screen on the boot floppy and ends the machine: the test fails with
-that screen. The floppies
-are looked for beside the project, in ../shared (BREVLIX_MSDOS_FLOPPY and
-BREVLIX_FREEDOS_FLOPPY name others); they are never changed, and every
-boot is from a fresh copy.
+boots but cannot start the batch (it cannot read the results drive)
+keeps its screen on the boot floppy and ends the machine: the test fails
+with that screen. The floppies are looked for beside the project, in
+../shared (BREVLIX_MSDOS_FLOPPY and BREVLIX_FREEDOS_FLOPPY name others);
+they are never changed, and every boot is from a fresh copy.
 """
 import os
 import pathlib
@@ -88,8 +88,9 @@ QEMU = "qemu-system-i386"
 # A few hundred runs take some tens of seconds under TCG; this is for a
 # batch that hangs.
 BOOT_TIMEOUT = 300
-# What qemu exits with when OFF.COM writes its byte (0) to the port.
-OFF_STATUS = 1
+# What qemu exits with when OFF.COM writes its byte (1) to the port; for
+# its own errors qemu gives 1.
+OFF_STATUS = 3
 DEBUG_EXIT = "isa-debug-exit,iobase=0xf4,iosize=0x04"
 # A date for the machine's clock, so that what DOS writes is the same on
 # every boot.
