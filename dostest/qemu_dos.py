@@ -132,6 +132,10 @@ COLUMNS = 80
 ROWS = 25
 
 
+# The permission bit whose absence makes a file read-only on the disk.
+OWNER_WRITES = 0o200
+
+
 def mtools_environment():
     # No long names; and no check of a BPB's geometry against the image.
     return dict(os.environ, MTOOLS_NO_VFAT="1", MTOOLS_SKIP_CHECK="1")
@@ -182,7 +186,7 @@ def copy_tree(volume, root, into="::"):
     if files:
         mtools("mcopy", "-i", volume, *files, into + "/")
     read_only = [into + "/" + entry.name for entry in files
-                 if not os.access(entry, os.W_OK) or not entry.stat().st_mode & 0o200]
+                 if not entry.stat().st_mode & OWNER_WRITES]
     if read_only:
         mtools("mattrib", "-i", volume, "+r", *read_only)
     for entry in entries:
@@ -239,11 +243,18 @@ class QemuDos:
         self.programs = [BUILD / program for program in PROGRAMS] + list(programs)
         self.timeout = timeout
         self.floppies = []
+        self.volumes = {}
         self.output = ""
+        self.screen_text = []
         self.c_drive.mkdir(parents=True, exist_ok=True)
 
-    name = property(lambda self: self.dos.name)
-    c_drive = property(lambda self: self.workdir / "C")
+    @property
+    def name(self):
+        return self.dos.name
+
+    @property
+    def c_drive(self):
+        return self.workdir / "C"
 
     @staticmethod
     def require():
@@ -318,8 +329,8 @@ class QemuDos:
                        f"it said:\n{self.output[-2000:]}")
         if not self.ended() or status != OFF_STATUS:
             raise AssertionError(f"{self.name} in qemu stopped before the end "
-                                 f"of the batch (status {status}); the screen "
-                                 f"showed:\n" + "\n".join(self.screen_text))
+                                 f"of the batch (status {status}); qemu "
+                                 f"said:\n{self.output[-2000:]}")
 
     def _commands(self, number, run):
         drive, directory = run.directory.split(":", 1)
@@ -337,7 +348,6 @@ class QemuDos:
                 f"{tail} >{run.output or out + '.O'}"]
 
     def _make_disks(self, batch):
-        self.volumes = {}
         for letter in sorted({"C", self.results_drive}):
             self.volumes[letter] = make_hard_disk(self.image(letter))
         copy_tree(self.volumes["C"], self.c_drive)
@@ -359,7 +369,8 @@ class QemuDos:
                     [BUILD / "SCREEN.COM", BUILD / "OFF.COM"])
 
     def _arguments(self):
-        arguments = [QEMU, "-nodefaults", "-display", "none", "-vga", "std",
+        # A DOS that crashes ends qemu rather than booting again.
+        arguments = [QEMU, "-nodefaults", "-no-reboot", "-display", "none", "-vga", "std",
                      "-accel", "tcg", "-cpu", self.cpu, "-m", "16",
                      "-rtc", f"base={CLOCK},clock=vm",
                      "-device", DEBUG_EXIT, "-monitor", "stdio",
