@@ -1,8 +1,9 @@
 // OFF.COM, for the DOS tests in qemu: ends the virtual machine at the end
 // of a batch, through the debug-exit device the tests give it (qemu's
 // isa-debug-exit at port F4h), and qemu exits with status 3, which qemu
-// itself never gives (it gives 1 for its own errors). DOS first
-// writes what its buffers hold, which would be lost with the machine.
+// itself never gives (it gives 1 for its own errors). What the batch
+// wrote is on the disk by then: DOS writes a file's buffers when it is
+// closed.
 //
 //   OFF
 //
@@ -10,8 +11,6 @@
 // ends with status 1, and the batch goes on.
 #include <cstdint>
 #include <cstdio>
-
-#include "dos.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ constexpr int kNoDeviceStatus = 1;
 }  // namespace
 
 int main(int, char**) {
-  dosFlushBuffers();
   asm volatile("outb %0, %1" : : "a"(kExitByte), "Nd"(kDebugExitPort));
   fprintf(stderr, "OFF: no debug-exit device at port F4h\n");
   return kNoDeviceStatus;
