@@ -92,8 +92,8 @@ BOOT_TIMEOUT = 300
 # its own errors qemu gives 1.
 OFF_STATUS = 3
 DEBUG_EXIT = "isa-debug-exit,iobase=0xf4,iosize=0x04"
-# A date for the machine's clock, so that what DOS writes is the same on
-# every boot.
+# A date for the machine's clock, so that the dates DOS writes are of one
+# day whenever the tests run.
 CLOCK = "2000-01-01T12:00:00"
 
 # The longest batch line COMMAND.COM of MS-DOS 4.0 keeps.
