@@ -28,6 +28,7 @@ ALL_NG_GUIDES = 8
 ODD_TITLE = b"Bell\x07 BS\x08 Esc\x1b, \x9aber \x81ber \xc4\xc4"
 ODD_ON_SCREEN = b"ODD.NG       -> Bell? BS? Esc?, \x9aber \x81ber \xc4\xc4"
 
+ROOT = line("ROOT.NG", "In the root")
 IN_SUB = line("IN.NG", "In SUB")
 IN_GU = line("LONGNAME.NG", "In GU, eight letters")
 # Seven directories of eight letters, then X; with Y\, 67 characters.
@@ -38,6 +39,7 @@ GUIDE_COUNT = 150
 MANY = [line(f"G{i:03}.NG", f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)]
 
 FILES = {
+    "ROOT.NG": guide("In the root"),
     "G/TOOLS.NG": guide("DOS Tools and Utilities"),
     "G/CLIPPER.NG": guide("Clipper 5.3 Reference"),
     "G/HELP.NG": guide("Help in an EH guide", b"EH\0"),
@@ -72,6 +74,8 @@ DIR_68 = "\\G\\" + ".\\" * 31 + "GU\\"
 
 BLANKS = "a blank inside quotes is kept"
 DOTS = "... is no directory"
+ABOVE_ROOT = ".. at the root is no directory"
+TWO_BACKSLASHES = "\\\\ begins no path on the drive"
 
 # name, current directory, command tail, the list's lines in groups (the
 # order within a group is the directory's, between groups the arguments'),
@@ -104,9 +108,9 @@ CASES = [
     # LONGNAME.NG? is searched for, and \Z is never seen.
     ("a specification past 80 characters",
      r"C:\G", "C:" + DIR_65 + "LONGNAMEX.NG?\\Z", [[LONGNAME]], 1),
-    ("a name of 9 characters is cut to 8, as DOS cuts it",
+    ("a name of 9 characters is cut to 8, as MS-DOS cuts it",
      r"C:\G", "LONGNAMEX", [[LONGNAME]], 1),
-    # DOS searches the directory as typed, never a part of it: cut to 65
+    # MS-DOS searches the directory as typed, never a part of it: cut to 65
     # characters the first two would be S and X. The last two make search
     # patterns and file paths of 80 and 81 characters.
     (".\\ typed 32 times, then SUB\\*", r"C:\G", ".\\" * 32 + "SUB\\*",
@@ -135,6 +139,8 @@ CASES = [
     (BLANKS, r"C:\G", '"TOO LS" "TOOLS .NG" "GUI DES\\*" "GUIDES \\*"',
      [[TOOLS], GUIDES], 3),
     (DOTS, r"C:\G\GUIDES", r"...\G\TOOLS", [], 0),
+    (ABOVE_ROOT, r"C:\G", r"..\..\G\TOOLS", [], 0),
+    (TWO_BACKSLASHES, r"C:\G", r"\\*.NG", [], 0),
     ("device names open no device", r"C:\G", "NUL NUL.NG CON AUX", [], 0),
 ]
 
@@ -146,6 +152,9 @@ DIFFERENCES = {
     BLANKS: {"DOSBox": ([[TOOLS], [TOOLS], GUIDES, GUIDES], 6)},
     # DOSBox takes "..." for the directory two levels up.
     DOTS: {"DOSBox": ([[TOOLS]], 1)},
+    # DOSBox holds .. at the root, and reads \\ as \.
+    ABOVE_ROOT: {"DOSBox": ([[TOOLS]], 1)},
+    TWO_BACKSLASHES: {"DOSBox": ([[ROOT]], 1)},
 }
 
 

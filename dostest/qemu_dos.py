@@ -7,10 +7,10 @@ mtools: C: from the host directory `c_drive`, and the results drive
 (D:, a second disk, by default) holding the programs, the batch and
 what the runs write. The copy of the floppy gets an AUTOEXEC.BAT that
 goes to the batch; the batch ends with OFF.COM, which writes a byte to
-qemu's isa-debug-exit port, and qemu ends. The results are read back
-from the image with mtools. As in DOSBox, each run goes through
-DOSRUN.COM, which gives the program's standard error and exit code to
-files, since COMMAND.COM can redirect neither.
+qemu's isa-debug-exit port, and qemu ends with status 3. The results
+are read back from the image with mtools. As in DOSBox, each run goes
+through DOSRUN.COM, which gives the program's standard error and exit
+code to files, since COMMAND.COM can redirect neither.
 
     machine = QemuDos(workdir, dos=MS_DOS)      # or FREE_DOS
     write_tree(machine.c_drive, {...})
@@ -40,7 +40,8 @@ Beyond the machine's interface (dosmachine.py):
     machine.image(letter)         the host path of a hard disk's image,
                                   there once run or commands has begun
     machine.tool(name)            a program's DOS path, for the batch
-    machine.screen()              after a run, the text screen as lines
+    machine.screen()              the text screen as lines, read when the
+                                  boot timed out (empty otherwise)
     machine.started(), ended()    whether the batch began and finished
 
 The batch never reaches DOS cut: COMMAND.COM of MS-DOS 4.0 keeps only
@@ -48,10 +49,12 @@ the first 127 characters of a batch line, and a longer line is refused
 here (ValueError).
 
 Where qemu or mtools is missing, or qemu does not start, or a floppy is
-not there, the suite skips with the reason; in CI it fails. The floppies
-are looked for beside the project, in ../shared (BREVLIX_MSDOS_FLOPPY and
-BREVLIX_FREEDOS_FLOPPY name others); they are never changed, and every
-boot is from a fresh copy.
+not there, the suite skips with the reason; in CI it fails. A DOS that
+boots but cannot start the batch (it cannot read the results drive)
+keeps its screen on the boot floppy and ends the machine: the test fails
+with that screen. The floppies are looked for beside the project, in
+../shared (BREVLIX_MSDOS_FLOPPY and BREVLIX_FREEDOS_FLOPPY name others);
+they are never changed, and every boot is from a fresh copy.
 """
 import os
 import pathlib
@@ -85,16 +88,19 @@ QEMU = "qemu-system-i386"
 # A few hundred runs take some tens of seconds under TCG; this is for a
 # batch that hangs.
 BOOT_TIMEOUT = 300
-# What qemu exits with when OFF.COM writes its byte (0) to the port.
-OFF_STATUS = 1
+# What qemu exits with when OFF.COM writes its byte (1) to the port; for
+# its own errors qemu gives 1.
+OFF_STATUS = 3
 DEBUG_EXIT = "isa-debug-exit,iobase=0xf4,iosize=0x04"
-# A date for the machine's clock, so that what DOS writes is the same on
-# every boot.
+# A date for the machine's clock, so that the dates DOS writes are of one
+# day whenever the tests run.
 CLOCK = "2000-01-01T12:00:00"
 
 # The longest batch line COMMAND.COM of MS-DOS 4.0 keeps.
 LONGEST_LINE = 127
 RESULTS_DIR = "R"
+# Where the boot floppy keeps the screen when the batch cannot start.
+SCREEN_FILE = "SCREEN.TXT"
 
 # The disks: 16 heads and 63 sectors a track, as qemu's BIOS reads the
 # partition table; one partition from the second track on, FAT16.
@@ -124,6 +130,10 @@ NO_WAIT = 0xff
 TEXT_MEMORY = 0xb8000
 COLUMNS = 80
 ROWS = 25
+
+
+# The permission bit whose absence makes a file read-only on the disk.
+OWNER_WRITES = 0o200
 
 
 def mtools_environment():
@@ -176,7 +186,7 @@ def copy_tree(volume, root, into="::"):
     if files:
         mtools("mcopy", "-i", volume, *files, into + "/")
     read_only = [into + "/" + entry.name for entry in files
-                 if not os.access(entry, os.W_OK) or not entry.stat().st_mode & 0o200]
+                 if not entry.stat().st_mode & OWNER_WRITES]
     if read_only:
         mtools("mattrib", "-i", volume, "+r", *read_only)
     for entry in entries:
@@ -185,15 +195,16 @@ def copy_tree(volume, root, into="::"):
             copy_tree(volume, entry, into + "/" + entry.name)
 
 
-def boot_floppy(dos, copy, autoexec):
+def boot_floppy(dos, copy, autoexec, programs):
     """Copies the floppy of `dos` to `copy`, with `autoexec` as its
-    AUTOEXEC.BAT and, for FreeDOS, a kernel that does not wait."""
+    AUTOEXEC.BAT, `programs` in its root and, for FreeDOS, a kernel that
+    does not wait."""
     shutil.copyfile(dos.floppy, copy)
     copy.chmod(0o644)
     work = copy.parent
     batch = work / "AUTOEXEC.BAT"
     batch.write_bytes(autoexec)
-    mtools("mcopy", "-o", "-i", copy, batch, "::AUTOEXEC.BAT")
+    mtools("mcopy", "-o", "-i", copy, batch, *programs, "::")
     if dos.kernel_waits:
         kernel = work / KERNEL
         mtools("mcopy", "-o", "-i", copy, f"::{KERNEL}", kernel)
@@ -232,17 +243,24 @@ class QemuDos:
         self.programs = [BUILD / program for program in PROGRAMS] + list(programs)
         self.timeout = timeout
         self.floppies = []
+        self.volumes = {}
         self.output = ""
+        self.screen_text = []
         self.c_drive.mkdir(parents=True, exist_ok=True)
 
-    name = property(lambda self: self.dos.name)
-    c_drive = property(lambda self: self.workdir / "C")
+    @property
+    def name(self):
+        return self.dos.name
+
+    @property
+    def c_drive(self):
+        return self.workdir / "C"
 
     @staticmethod
     def require():
         """Skips (in CI fails) when qemu or mtools is missing; the build
         must be there."""
-        for tool in (QEMU, "mcopy", "mmd", "mattrib", "mkfs.fat"):
+        for tool in (QEMU, "mcopy", "mmd", "mattrib", "mdir", "mtype", "mkfs.fat"):
             if shutil.which(tool) is None:
                 cannot_run(f"{tool} is not installed")
         require_build(PROGRAMS)
@@ -298,18 +316,21 @@ class QemuDos:
         self._make_disks(("\r\n".join(batch) + "\r\n").encode("cp437"))
         status = self._boot()
         self._collect()
-        if not self.started():
-            cannot_run(f"{self.name} does not start in qemu (status {status}); "
-                       f"it said:\n{self.output[-2000:]}\nthe screen:\n" +
-                       "\n".join(self.screen_text))
         if status is None:
             raise AssertionError(f"{self.name} in qemu did not end within "
                                  f"{self.timeout} s; the screen showed:\n" +
                                  "\n".join(self.screen_text))
+        if not self.started() and status == OFF_STATUS:
+            screen = mtools("mtype", "-i", self.workdir / "A.img", f"::{SCREEN_FILE}")
+            raise AssertionError(f"{self.name} in qemu did not start the batch; "
+                                 f"the screen showed:\n" + screen.decode("cp437"))
+        if not self.started():
+            cannot_run(f"{self.name} does not start in qemu (status {status}); "
+                       f"it said:\n{self.output[-2000:]}")
         if not self.ended() or status != OFF_STATUS:
             raise AssertionError(f"{self.name} in qemu stopped before the end "
-                                 f"of the batch (status {status}); the screen "
-                                 f"showed:\n" + "\n".join(self.screen_text))
+                                 f"of the batch (status {status}); qemu "
+                                 f"said:\n{self.output[-2000:]}")
 
     def _commands(self, number, run):
         drive, directory = run.directory.split(":", 1)
@@ -327,7 +348,6 @@ class QemuDos:
                 f"{tail} >{run.output or out + '.O'}"]
 
     def _make_disks(self, batch):
-        self.volumes = {}
         for letter in sorted({"C", self.results_drive}):
             self.volumes[letter] = make_hard_disk(self.image(letter))
         copy_tree(self.volumes["C"], self.c_drive)
@@ -340,12 +360,17 @@ class QemuDos:
             shutil.copy(program, staged / program.name)
         (staged / "RUN.BAT").write_bytes(batch)
         copy_tree(results, staged, f"::{RESULTS_DIR}")
-        autoexec = (f"@ECHO OFF\r\nPATH {self.results_drive}:\\{RESULTS_DIR}\r\n"
-                    f"{self.tool('RUN.BAT')}\r\n").encode("cp437")
-        boot_floppy(self.dos, self.workdir / "A.img", autoexec)
+        # The batch is gone to for good; should it not be there, the screen
+        # is kept on the floppy, and the machine ends.
+        autoexec = "\r\n".join([
+            "@ECHO OFF", rf"PATH {self.results_drive}:\{RESULTS_DIR}",
+            self.tool("RUN.BAT"), rf"A:\SCREEN A:\{SCREEN_FILE}", r"A:\OFF", ""])
+        boot_floppy(self.dos, self.workdir / "A.img", autoexec.encode("cp437"),
+                    [BUILD / "SCREEN.COM", BUILD / "OFF.COM"])
 
     def _arguments(self):
-        arguments = [QEMU, "-nodefaults", "-display", "none", "-vga", "std",
+        # A DOS that crashes ends qemu rather than booting again.
+        arguments = [QEMU, "-nodefaults", "-no-reboot", "-display", "none", "-vga", "std",
                      "-accel", "tcg", "-cpu", self.cpu, "-m", "16",
                      "-rtc", f"base={CLOCK},clock=vm",
                      "-device", DEBUG_EXIT, "-monitor", "stdio",
