@@ -12,9 +12,9 @@
 // environment, and one of PARAGRAPHS, with a block of its own kept
 // between them so that DOS cannot join the two.
 #include <cstdio>
-#include <cstring>
 
 #include "dos.h"
+#include "runner.h"
 
 namespace {
 
@@ -28,51 +28,11 @@ constexpr uint16_t kSpacerParagraphs = 1;
 constexpr uint16_t kControlParagraphs = 1;
 // Free blocks held at once while the memory is taken: DOS has a few.
 constexpr size_t kMostFreeBlocks = 16;
-constexpr char kCarriageReturn = '\r';
-constexpr size_t kFirstFcb = 0x5c;
-constexpr size_t kSecondFcb = 0x6c;
 constexpr int kUsageStatus = 1;
 constexpr int kFailureStatus = 2;
 
-struct CommandTail {
-  uint8_t length;
-  char text[sizeof dosPsp.tail];
-};
-
 CommandTail childTail;
 char program[sizeof dosPsp.tail + 1];
-
-// The runner's own command tail, read a word at a time; what follows the
-// last word read, from its separator on, becomes the child's tail.
-struct TailReader {
-  const char* tail = dosPsp.tail;
-  size_t length = dosPsp.tailLength < sizeof dosPsp.tail ? dosPsp.tailLength
-                                                         : sizeof dosPsp.tail;
-  size_t at = 0;
-
-  bool isEnd(size_t i) const { return i >= length || tail[i] == kCarriageReturn; }
-
-  // Puts the next word into `word`, of sizeof dosPsp.tail + 1 bytes.
-  bool next(char* word) {
-    while (!isEnd(at) && tail[at] == ' ')
-      ++at;
-    size_t start = at;
-    while (!isEnd(at) && tail[at] != ' ')
-      ++at;
-    memcpy(word, tail + start, at - start);
-    word[at - start] = '\0';
-    return at > start;
-  }
-
-  void restInto(CommandTail& child) const {
-    size_t end = at;
-    while (!isEnd(end))
-      ++end;
-    child.length = static_cast<uint8_t>(end - at);
-    memcpy(child.text, tail + at, end - at);
-    child.text[end - at] = kCarriageReturn;
-  }
-};
 
 // A decimal number of paragraphs, or false.
 bool parseParagraphs(const char* text, uint16_t& paragraphs) {
@@ -144,13 +104,7 @@ int main(int, char**) {
     fprintf(stderr, "LEAVE: cannot leave %d paragraphs\n", static_cast<int>(paragraphs));
     return kFailureStatus;
   }
-  const auto* psp = reinterpret_cast<const uint8_t*>(&dosPsp);
-  uint16_t segment = dosSegment();
-  DosExecParameters parameters = {0,
-                               offsetOf(&childTail), segment,
-                               offsetOf(psp + kFirstFcb), segment,
-                               offsetOf(psp + kSecondFcb), segment};
-  if (int error = dosExecute(program, parameters)) {
+  if (int error = runChild(program, childTail)) {
     fprintf(stderr, "LEAVE: cannot run %s: DOS error %d\n", program, error);
     return kFailureStatus;
   }
