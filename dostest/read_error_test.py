@@ -44,16 +44,16 @@ CASES = {
 }
 # Where FreeDOS gives other than MS-DOS: the case, and the list and the
 # status there.
-FREEDOS = {
+NOT_READ = [line("A.NG", "First"), "BAD.NG" + NOT_A_GUIDE, line("Z.NG", "Last")]
+DIFFERENCES = {
     # Its kernel gives a read that failed as one of no bytes, without an
     # error: the file is judged as it is, and is no guide.
-    "Fail": [line("A.NG", "First"), "BAD.NG" + NOT_A_GUIDE, line("Z.NG", "Last")],
-    "Retry, then Fail": [line("A.NG", "First"), "BAD.NG" + NOT_A_GUIDE,
-                         line("Z.NG", "Last")],
+    "Fail": {"FreeDOS": (NOT_READ, "2")},
+    "Retry, then Fail": {"FreeDOS": (NOT_READ, "2")},
+    # It reports a program that DOS ended at the prompt as one that exited
+    # with 0.
+    "Abort": {"FreeDOS": ([], "0")},
 }
-# FreeDOS reports a program that DOS ended at the prompt as one that
-# exited with 0.
-FREEDOS_ABORT_STATUS = "0"
 
 
 class Answerer(threading.Thread):
@@ -158,9 +158,9 @@ class ReadErrorCases:
 
         answerer = Answerer(str(monitor), PROMPTS[machine.name], keys)
         answerer.start()
-        machine.commands(["C:", rf"CD \{DIRECTORY}", "CLS",
-                          f"DOSRUN CON {machine.result('S')} {machine.tool('BREVLIX.COM')} *.* "
-                          f">{machine.result('O')}",
+        run = (f"DOSRUN CON {machine.result('S')} "
+               f"{machine.tool('BREVLIX.COM')} *.* >{machine.result('O')}")
+        machine.commands(["C:", rf"CD \{DIRECTORY}", "CLS", run,
                           f"SCREEN {machine.result('SCREEN')}"])
         answerer.join()
         if answerer.error:
@@ -169,10 +169,7 @@ class ReadErrorCases:
         image = machine.image("C").read_bytes()
         self.assertEqual(image[sector * SECTOR:][:len(UNREADABLE[1])],
                          UNREADABLE[1], "the failing sector holds the guide")
-        if machine.name == "FreeDOS":
-            listed = FREEDOS.get(name, listed)
-            if name == "Abort":
-                status = FREEDOS_ABORT_STATUS
+        listed, status = self.differs(DIFFERENCES, name, (listed, status))
         out = machine.result_file("O").read_bytes()
         self.assertEqual(out.decode("cp437").split("\r\n")[:-1] if out else [],
                          listed)
