@@ -119,8 +119,10 @@ MBR_TABLE = 446
 MBR_SIGNATURE = b"\x55\xaa"
 
 # FreeDOS's kernel waits for F5/F8 as long as a byte of its configuration
-# block says: the block begins "CONFIG", a word of its size, two bytes,
-# then that one; -1 waits not at all.
+# block says (2 s): the block begins "CONFIG", a word of its size, two
+# bytes, then that one; -1 waits not at all. The floppy's SWITCHES=/N skips
+# the wait as well, but a FreeDOS floppy given in BREVLIX_FREEDOS_FLOPPY
+# need not have it.
 KERNEL = "KERNEL.SYS"
 KERNEL_CONFIG = b"CONFIG"
 SKIP_CONFIG_SECONDS = 10
