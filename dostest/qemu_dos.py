@@ -85,9 +85,9 @@ FREE_DOS = Dos("FreeDOS", pathlib.Path(os.environ.get(
     "BREVLIX_FREEDOS_FLOPPY", SHARED / "freedos" / "freedos-boot-1440k.img")), True)
 
 QEMU = "qemu-system-i386"
-# A few hundred runs take some tens of seconds under TCG; this is for a
-# batch that hangs.
-BOOT_TIMEOUT = 300
+# A batch of 40 runs takes some seconds under TCG (FreeDOS 6 to 8, MS-DOS
+# 2); this is for a batch that hangs.
+BOOT_TIMEOUT = 120
 # What qemu exits with when OFF.COM writes its byte (1) to the port; for
 # its own errors qemu gives 1.
 OFF_STATUS = 3
@@ -119,8 +119,10 @@ MBR_TABLE = 446
 MBR_SIGNATURE = b"\x55\xaa"
 
 # FreeDOS's kernel waits for F5/F8 as long as a byte of its configuration
-# block says: the block begins "CONFIG", a word of its size, two bytes,
-# then that one; -1 waits not at all.
+# block says (2 s): the block begins "CONFIG", a word of its size, two
+# bytes, then that one; -1 waits not at all. The floppy's SWITCHES=/N skips
+# the wait as well, but a FreeDOS floppy given in BREVLIX_FREEDOS_FLOPPY
+# need not have it.
 KERNEL = "KERNEL.SYS"
 KERNEL_CONFIG = b"CONFIG"
 SKIP_CONFIG_SECONDS = 10
