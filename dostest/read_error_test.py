@@ -4,9 +4,10 @@ guide's header fail, DOS asks "Abort, Retry, Ignore, Fail?", and the test
 answers through qemu's monitor (sendkey) as it reads the screen. DOSBox
 reads no real disk and is not asked.
 
-COMMAND.COM's prompt is left as it is. Its standard error stays on the
-console: FreeDOS's shell writes the prompt to the standard error and reads
-the answer from it, and with it in a file it would wait for ever."""
+The prompt is the shell's, as BREVLIX.COM leaves it. The run's standard
+error stays on the console: FreeDOS's shell writes the prompt to the
+standard error and reads the answer from it, and with it in a file it
+would wait for ever."""
 import socket
 import threading
 import time
