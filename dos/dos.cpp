@@ -14,7 +14,11 @@ constexpr uint16_t kRead = 0x3f00;
 constexpr uint16_t kWrite = 0x4000;
 constexpr uint16_t kDeviceInfo = 0x4400;
 constexpr uint16_t kDuplicateTo = 0x4600;
+constexpr uint16_t kAllocate = 0x4800;
+constexpr uint16_t kFree = 0x4900;
 constexpr uint16_t kResizeMemory = 0x4a00;
+// More paragraphs than DOS can give: 1 MiB.
+constexpr uint16_t kAllMemory = 0xffff;
 constexpr uint16_t kExecute = 0x4b00;
 constexpr uint16_t kExit = 0x4c00;
 constexpr uint16_t kExitCode = 0x4d00;
@@ -51,6 +55,21 @@ int withResult(Registers r, uint16_t& result) {
     return r.ax;
   result = r.ax;
   return 0;
+}
+
+// Calls INT 21h with ES = `segment`, the block that the function works on.
+int errorOfBlock(uint16_t function, uint16_t segment, uint16_t paragraphs) {
+  bool failed;
+  uint16_t ax = function;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %3, %%es\n\t"
+      "int $0x21\n\t"
+      "popw %%es"
+      : "=@ccc"(failed), "+a"(ax), "+b"(paragraphs), "+c"(segment)
+      :
+      : "memory", "edx", "esi", "edi");
+  return failed ? ax : 0;
 }
 
 // dosExecute's stack pointer while the program runs.
@@ -114,6 +133,21 @@ uint8_t dosMajorVersion() {
 int dosResizeMemory(uint16_t paragraphs) {
   // ES, the segment to resize, is the program's own: its PSP's.
   return errorOf({kResizeMemory, paragraphs});
+}
+
+uint16_t dosLargestFree() {
+  Registers r = {kAllocate, kAllMemory};
+  return call(r) ? kAllMemory : r.bx;
+}
+
+int dosAllocate(uint16_t paragraphs, uint16_t& segment) {
+  return withResult({kAllocate, paragraphs}, segment);
+}
+
+int dosFree(uint16_t segment) { return errorOfBlock(kFree, segment, 0); }
+
+int dosResizeBlock(uint16_t segment, uint16_t paragraphs) {
+  return errorOfBlock(kResizeMemory, segment, paragraphs);
 }
 
 // DOS 2 keeps no register of the caller's through the run, the stack

@@ -75,6 +75,22 @@ uint8_t dosMajorVersion();
 // long (AH=4Ah).
 int dosResizeMemory(uint16_t paragraphs);
 
+// Memory blocks other than the program's own, each named by its segment:
+// the first paragraph past its memory control block.
+
+// The size in paragraphs of the largest block DOS could give (AH=48h,
+// asked for more than it has).
+uint16_t dosLargestFree();
+
+// Takes a block of `paragraphs` (AH=48h), with its segment in `segment`.
+int dosAllocate(uint16_t paragraphs, uint16_t& segment);
+
+// Gives the block at `segment` back (AH=49h).
+int dosFree(uint16_t segment);
+
+// Makes the block at `segment` `paragraphs` long (AH=4Ah).
+int dosResizeBlock(uint16_t segment, uint16_t paragraphs);
+
 // The parameter block of a program to run: where its environment, its
 // command tail and its two FCBs are.
 struct DosExecParameters {

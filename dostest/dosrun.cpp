@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "dos.h"
+#include "runner.h"
 
 namespace {
 
@@ -23,52 +24,10 @@ namespace {
 constexpr uint16_t kOwnParagraphs = 0x1000;
 constexpr char kCloseOutput[] = "/C";
 constexpr char kReadOnlyOutput[] = "/R";
-constexpr char kCarriageReturn = '\r';
-// The PSP's default FCBs, which the child gets as they are.
-constexpr size_t kFirstFcb = 0x5c;
-constexpr size_t kSecondFcb = 0x6c;
 constexpr int kUsageStatus = 1;
 constexpr int kFailureStatus = 2;
 
-// The child's command tail: its length, at most 126 characters, and CR.
-struct CommandTail {
-  uint8_t length;
-  char text[sizeof dosPsp.tail];
-};
-
 CommandTail childTail;
-
-// The runner's own command tail, read a word at a time; what follows the
-// last word read, from its separator on, becomes the child's tail.
-struct TailReader {
-  const char* tail = dosPsp.tail;
-  size_t length = dosPsp.tailLength < sizeof dosPsp.tail ? dosPsp.tailLength
-                                                         : sizeof dosPsp.tail;
-  size_t at = 0;
-
-  bool isEnd(size_t i) const { return i >= length || tail[i] == kCarriageReturn; }
-
-  // Puts the next word into `word`, of sizeof dosPsp.tail + 1 bytes.
-  bool next(char* word) {
-    while (!isEnd(at) && tail[at] == ' ')
-      ++at;
-    size_t start = at;
-    while (!isEnd(at) && tail[at] != ' ')
-      ++at;
-    memcpy(word, tail + start, at - start);
-    word[at - start] = '\0';
-    return at > start;
-  }
-
-  void restInto(CommandTail& child) const {
-    size_t end = at;
-    while (!isEnd(end))
-      ++end;
-    child.length = static_cast<uint8_t>(end - at);
-    memcpy(child.text, tail + at, end - at);
-    child.text[end - at] = kCarriageReturn;
-  }
-};
 
 void writeStatus(const char* path, const char* format, int value) {
   DosHandle handle;
@@ -83,7 +42,7 @@ void writeStatus(const char* path, const char* format, int value) {
 }  // namespace
 
 int main(int, char**) {
-  // ERRFILE, STATUSFILE and PROGRAM, after /C when it comes first.
+  // ERRFILE, STATUSFILE and PROGRAM, after /C or /R when one comes first.
   static char words[3][sizeof dosPsp.tail + 1];
   TailReader reader;
   size_t count = 0;
@@ -126,13 +85,7 @@ int main(int, char**) {
     dosClose(readOnly);
   }
 
-  const auto* psp = reinterpret_cast<const uint8_t*>(&dosPsp);
-  uint16_t segment = dosSegment();
-  DosExecParameters parameters = {0,
-                               offsetOf(&childTail), segment,
-                               offsetOf(psp + kFirstFcb), segment,
-                               offsetOf(psp + kSecondFcb), segment};
-  if (int error = dosExecute(program, parameters)) {
+  if (int error = runChild(program, childTail)) {
     writeStatus(statusPath, "cannot run it: DOS error %d\n", error);
     return kFailureStatus;
   }
