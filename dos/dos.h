@@ -139,7 +139,9 @@ uint16_t dosSegment();
 // The Program Segment Prefix, which DOS puts before a .COM program, in the
 // program's own segment at offset 0.
 struct ProgramSegmentPrefix {
-  uint8_t start[0x2c];
+  uint8_t start[0x16];
+  uint16_t parent;  // the PSP of the program that ran this one
+  uint8_t middle[0x2c - 0x18];
   uint16_t environment;  // the segment of the environment block
   uint8_t rest[0x80 - 0x2e];
   uint8_t tailLength;

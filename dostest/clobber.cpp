@@ -2,10 +2,12 @@
 // (clobber.S) that passes each call on to DOS and then changes ESI and EDI,
 // as a DOS or a resident program may that keeps only what a call does not
 // return. A program run after it goes wrong wherever it counts on those
-// registers across a DOS call.
+// registers across a DOS call. The calls of the shell that runs CLOBBER.COM
+// keep them: the shells of MS-DOS and FreeDOS count on them.
 #include "dos.h"
 
 extern "C" FarAddress clobberPrevious;
+extern "C" uint16_t clobberShell;
 extern "C" void clobberHandler();
 
 namespace {
@@ -18,6 +20,7 @@ constexpr uint16_t kResidentParagraphs = 0x1000;
 }  // namespace
 
 int main(int, char**) {
+  clobberShell = dosPsp.parent;
   clobberPrevious = dosInterruptVector(kDosInterrupt);
   dosSetInterruptVector(kDosInterrupt, clobberHandler);
   dosKeepResident(0, kResidentParagraphs);
