@@ -135,7 +135,8 @@ int findnext(ffblk* record) {
   // readdir tells its end from a failure only by errno.
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
-    if (takeMatch(entry->d_name, strlen(entry->d_name), listedType(entry), record))
+    if (takeMatch(entry->d_name, strlen(entry->d_name), listedType(entry),
+                  record))
       return 0;
     errno = 0;
   }
