@@ -15,8 +15,9 @@
 #include "dosdir.h"
 
 // The entries are kept one after another in `entries`, each its type, its
-// name and a zero, in the directory's order. The table holds for each
-// entry its key and its place in `entries` plus one; 0 marks a free slot.
+// name and a zero, in the directory's order. The table, made when the
+// directory is named again, holds for each entry its key and its place in
+// `entries` plus one; 0 marks a free slot.
 // It is at most half full, and an entry goes into the first free slot from
 // its key's own, so that the entries of one key lie in the order they came
 // between that slot and the next free one.
@@ -100,14 +101,15 @@ bool append(DirectoryIndex* index, const char* name, size_t length,
   return true;
 }
 
-bool makeTable(DirectoryIndex* index) {
+// Makes the table of the index's keys, which it lacks when memory runs out.
+void makeTable(DirectoryIndex* index) {
   size_t size = kSmallestTable;
   while (size / 2 < index->count)
     size *= 2;
   index->table =
       static_cast<DirectoryIndex::Slot*>(calloc(size, sizeof *index->table));
   if (index->table == nullptr)
-    return false;
+    return;
   index->mask = size - 1;
   for (size_t at = 0; at < index->used;) {
     const char* name = index->entries + at + 1;
@@ -118,12 +120,11 @@ bool makeTable(DirectoryIndex* index) {
     index->table[slot] = {key, static_cast<uint32_t>(at + 1)};
     at += 1 + strlen(name) + 1;
   }
-  return true;
 }
 
-// Reads the directory at `path` into a new index that holds it open.
-// Returns nullptr when it cannot be opened or read to its end, or memory
-// runs out.
+// Reads the directory at `path` into a new index that holds it open, as
+// yet without its table. Returns nullptr when it cannot be opened or read
+// to its end, or memory runs out.
 DirectoryIndex* readIndex(const char* path) {
   DIR* dir = opendir(path);
   if (dir == nullptr)
@@ -142,7 +143,7 @@ DirectoryIndex* readIndex(const char* path) {
       }
       errno = 0;
     }
-    read = read && errno == 0 && makeTable(index);
+    read = read && errno == 0;
   }
   // The index keeps the directory itself, not the listing's buffer.
   if (read) {
@@ -199,7 +200,7 @@ bool mayBeListed(const char* name, size_t length, unsigned char type) {
   return name[0] != '.' && length < kFoundNameSize;
 }
 
-const DirectoryIndex* repeatedDirectory(const char* path) {
+const DirectoryIndex* indexFor(const char* path, bool literal) {
   bool found = false;
   Remembered& slot = slotFor(path, found);
   if (!found) {
@@ -207,12 +208,17 @@ const DirectoryIndex* repeatedDirectory(const char* path) {
     slot.path = strdup(path);
   }
   slot.lastNamed = ++remembered.named;
-  if (!found)
+  if (!found && !literal)
     return nullptr;
   if (slot.index == nullptr)
     slot.index = readIndex(path);
+  // Without its table, an index is searched entry by entry.
+  if (found && literal && slot.index != nullptr && slot.index->table == nullptr)
+    makeTable(slot.index);
   return slot.index;
 }
+
+bool hasKeys(const DirectoryIndex& index) { return index.table != nullptr; }
 
 int indexedDirectory(const DirectoryIndex& index) { return index.fd; }
 

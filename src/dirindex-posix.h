@@ -1,9 +1,12 @@
-// The directories a run names more than once. The first specification that
-// names a directory reads it as a search of its own; a later one finds its
-// entries in an index made when the second one named it, which holds the
-// directory open and its entries in the directory's order, with a table of
-// them by their key (entryKey), so that a name without wildcards is looked
-// up rather than searched for. A few directories are remembered at a time.
+// The directories a run names more than once, as a shell's expansion of
+// "*.NG" names one directory for each of its files. A search for a pattern
+// with wildcards reads the directory itself the first time it is named; a
+// name without wildcards, and any pattern after that, reads it into an
+// index, which holds the directory open and its entries in the
+// directory's order. Named again, the directory's index gets a table of
+// its entries by their key (entryKey), where a name without wildcards is
+// looked up rather than searched for. A few directories are remembered at
+// a time.
 #ifndef BREVLIX_DIRINDEX_POSIX_H_
 #define BREVLIX_DIRINDEX_POSIX_H_
 
@@ -25,11 +28,16 @@ unsigned char listedType(const dirent* entry);
 bool mayBeListed(const char* name, size_t length, unsigned char type);
 
 // The index of the directory at `path`, the system's form of a pattern's
-// directory, when a search of the run named it before and it could be read
-// now or was read then; nullptr when the search is to read the directory
-// itself: it is named for the first time, or it cannot be read to its end
+// directory, for a search of a pattern with wildcards or without
+// (`literal`), read now or when the run named the directory before;
+// nullptr when the search is to read the directory itself: a pattern with
+// wildcards names it for the first time, or it cannot be read to its end
 // or kept.
-const DirectoryIndex* repeatedDirectory(const char* path);
+const DirectoryIndex* indexFor(const char* path, bool literal);
+
+// Whether the index has its table of keys, where firstOfKey and nextOfKey
+// look names up; without it, a search goes through every entry.
+bool hasKeys(const DirectoryIndex& index);
 
 // The directory the index holds open, where its files are opened.
 int indexedDirectory(const DirectoryIndex& index);
@@ -40,7 +48,8 @@ struct IndexedEntry {
   unsigned char type;
 };
 
-// Where a walk of an index starts: all entries, or those of one key.
+// Where a walk of an index starts: all entries, or those of one key (when
+// it has its table).
 size_t firstEntry(const DirectoryIndex& index);
 size_t firstOfKey(const DirectoryIndex& index, uint32_t key);
 

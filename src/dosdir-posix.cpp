@@ -110,11 +110,12 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
     hostDir[length++] = '.';
   hostDir[length] = '\0';
 
-  // A directory named before is read once more, into an index, and no more
-  // after that.
-  record->index = repeatedDirectory(hostDir);
+  // A name without wildcards, or a directory named before, is searched in
+  // the directory's index, which reads it no more than once.
+  const bool literal = isLiteral(record->name, record->ext);
+  record->index = indexFor(hostDir, literal);
   if (record->index != nullptr) {
-    record->byKey = isLiteral(record->name, record->ext);
+    record->byKey = literal && hasKeys(*record->index);
     record->key = patternKey(record->name, record->ext);
     record->next = record->byKey ? firstOfKey(*record->index, record->key)
                                  : firstEntry(*record->index);

@@ -189,11 +189,11 @@ TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
   expectEnded(run, 1);
 }
 
-// A directory named a second time is read into an index that later
+// A name without wildcards reads its directory into an index that later
 // specifications search: they see the directory as it was then, except
 // that a file removed since is passed over and a file put in another's
 // place is read as it is now. The run is held at the second
-// specification's open, after its index was taken.
+// specification's open, after the index was taken.
 TEST(HeldOpenTest, SearchesADirectoryNamedAgainAsItWasThen) {
   SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canTrace(), kCannotTrace);
