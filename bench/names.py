@@ -13,8 +13,9 @@ status). Then it times the two in pairs, taking turns to go first, with a
 hot cache and the list written to a file, and gives the medians, the
 median of the paired ratios and the peak resident memory of each
 (/usr/bin/time -f %M). OTHER, another build of brevlix (of the main
-branch, say), is timed with the wildcard in pairs against BREVLIX, and
-once with the names where that takes less than OTHER_LIMIT seconds.
+branch, say), is timed in pairs against BREVLIX with the wildcard and
+with the first name alone, and once with the names where that takes less
+than OTHER_LIMIT seconds.
 """
 import os
 import statistics
@@ -129,14 +130,17 @@ def main():
     if other is None:
         return
 
-    print("\nThe wildcard, OTHER against BREVLIX, and OTHER's names once:\n")
+    print("\nThe wildcard and a lone name (the first), OTHER against "
+          "BREVLIX, and OTHER's names once:\n")
     print("| workload | pairs | OTHER s | BREVLIX s | ratio "
-          "| peak RSS KiB OTHER / BREVLIX | OTHER's names s |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+          "| peak RSS KiB OTHER / BREVLIX | lone name OTHER s / BREVLIX s "
+          "(ratio) | OTHER's names s |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for name, directory, wildcard, names in workloads:
         os.chdir(directory)
         theirs, ours, ratio, count = pairs_of(
             [(other, wildcard), (program, wildcard)], output)
+        lone = pairs_of([(other, names[:1]), (program, names[:1])], output)
         rss = [peak_rss_kib(p, directory, wildcard, output)
                for p in (other, program)]
         # The names cost the square of their number on a build that reads
@@ -152,8 +156,10 @@ def main():
                 once = "%.1f" % (time.perf_counter() - start)
             except subprocess.TimeoutExpired:
                 once = "> %d" % OTHER_LIMIT
-        print("| %s | %d | %.4f | %.4f | %.3f | %d / %d | %s |" % (
-            name, count, theirs, ours, ratio, rss[0], rss[1], once))
+        print("| %s | %d | %.4f | %.4f | %.3f | %d / %d "
+              "| %.4f / %.4f (%.3f) | %s |" % (
+                  name, count, theirs, ours, ratio, rss[0], rss[1], lone[0],
+                  lone[1], lone[2], once))
         sys.stdout.flush()
 
 
