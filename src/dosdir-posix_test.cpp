@@ -1,5 +1,6 @@
 // Tests of the directory search on POSIX file systems: names that differ
-// only by case, drives that name nothing, FIFOs, links and sockets.
+// only by case, drives that name nothing, FIFOs, links and sockets, and
+// the directories that searches hold open.
 #include "dosdir.h"
 
 #include <gtest/gtest.h>
