@@ -103,18 +103,21 @@ TEST(FindTest, HoldsTheIndexesOfAFewDirectoriesAtATime) {
   constexpr int kMostHeld = 16;
   TempDir dir;
   const int before = openDescriptors();
+  const auto sub = [&](int i) { return dir / std::to_string(i); };
   for (int i = 0; i < kDirectories; ++i) {
-    const std::string sub = dir / std::to_string(i);
-    mkdir(sub.c_str(), 0755);
-    writeFile(sub + "/A.NG", "x");
+    mkdir(sub(i).c_str(), 0755);
+    writeFile(sub(i) + "/A.NG", "x");
     for (int time = 0; time < 3; ++time)
-      EXPECT_EQ(search(sub + "/A.NG"), Names{"A.NG"});
+      EXPECT_EQ(search(sub(i) + "/A.NG"), Names{"A.NG"});
   }
   EXPECT_LE(openDescriptors(), before + kMostHeld);
-  // The first directories were forgotten: named once more, each is read as
-  // it is now.
-  writeFile(dir / "0/B.NG", "x");
-  EXPECT_EQ(search(dir / "0/*.NG"), (Names{"A.NG", "B.NG"}));
+  // The directories named last are kept as they were; the first was
+  // forgotten, and is read as it is now.
+  for (int i = 0; i < kDirectories; ++i)
+    writeFile(sub(i) + "/B.NG", "x");
+  for (int i = kDirectories - kMostHeld; i < kDirectories; ++i)
+    EXPECT_EQ(search(sub(i) + "/*.NG"), Names{"A.NG"}) << i;
+  EXPECT_EQ(search(sub(0) + "/*.NG"), (Names{"A.NG", "B.NG"}));
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
 // A name without wildcards reads its directory into an index that later
 // specifications search: they see the directory as it was then, except
 // that a file removed since is passed over and a file put in another's
-// place is read as it is now. The run is held at the second
+// place is read as it is now. The run is held at the first
 // specification's open, after the index was taken.
 TEST(HeldOpenTest, SearchesADirectoryNamedAgainAsItWasThen) {
   SKIP_UNLESS(!underEmulator(), kUnderEmulator);
@@ -200,7 +200,7 @@ TEST(HeldOpenTest, SearchesADirectoryNamedAgainAsItWasThen) {
   TempDir dir;
   for (const char* name : {"A.NG", "REMOVED.NG", "KEPT.NG"})
     writeFile(dir / name, guideHeader(name));
-  const OpenHold hold = {{"A.NG"}, 2, [&](const std::string&) {
+  const OpenHold hold = {{"A.NG"}, 1, [&](const std::string&) {
                            unlink((dir / "REMOVED.NG").c_str());
                            writeFile(dir / "NEW.TMP", guideHeader("replaced"));
                            rename((dir / "NEW.TMP").c_str(),
