@@ -43,12 +43,6 @@ constexpr size_t kRemembered = 16;
 constexpr size_t kFirstCapacity = 4096;
 constexpr size_t kSmallestTable = 16;
 
-struct Remembered {
-  char* path = nullptr;
-  DirectoryIndex* index = nullptr;
-  unsigned long lastNamed = 0;
-};
-
 void freeIndex(DirectoryIndex* index) {
   if (index == nullptr)
     return;
@@ -59,22 +53,36 @@ void freeIndex(DirectoryIndex* index) {
   free(index);
 }
 
-// The directories of the run; what they hold goes with the run's end, so
-// that a memory checker finds nothing left.
-struct RememberedDirectories {
-  Remembered slots[kRemembered];
-  unsigned long named = 0;
+// A slot's path is its own, so that a run that names each directory once
+// asks for no memory at all. A free slot has an empty path; all start
+// free, zeroed as static storage is, with no code run at start-up.
+struct Remembered {
+  DirectoryIndex* index;
+  unsigned long lastNamed;
+  char path[kHostPathSize];
+};
 
-  ~RememberedDirectories() {
-    for (Remembered& slot : slots)
+Remembered remembered[kRemembered];
+unsigned long named = 0;
+
+// Frees a slot, writing no page of one that is free already.
+void forget(Remembered& slot) {
+  if (slot.path[0] == '\0')
+    return;
+  freeIndex(slot.index);
+  slot.index = nullptr;
+  slot.lastNamed = 0;
+  slot.path[0] = '\0';
+}
+
+// What the directories of the run hold goes with the run's end, so that a
+// memory checker finds nothing left.
+struct ForgetAtExit {
+  ~ForgetAtExit() {
+    for (Remembered& slot : remembered)
       forget(slot);
   }
-  static void forget(Remembered& slot) {
-    free(slot.path);
-    freeIndex(slot.index);
-    slot = Remembered();
-  }
-} remembered;
+} forgetAtExit;
 
 // Adds one entry to `index->entries`. Returns false when memory runs out,
 // or the entries would outgrow the table's places.
@@ -161,9 +169,9 @@ DirectoryIndex* readIndex(const char* path) {
 // The slot of `path`, or the one it is to take: a free one, or the one
 // named least recently.
 Remembered& slotFor(const char* path, bool& found) {
-  Remembered* oldest = &remembered.slots[0];
-  for (Remembered& slot : remembered.slots) {
-    if (slot.path != nullptr && strcmp(slot.path, path) == 0) {
+  Remembered* oldest = &remembered[0];
+  for (Remembered& slot : remembered) {
+    if (slot.path[0] != '\0' && strcmp(slot.path, path) == 0) {
       found = true;
       return slot;
     }
@@ -204,10 +212,10 @@ const DirectoryIndex* indexFor(const char* path, bool literal) {
   bool found = false;
   Remembered& slot = slotFor(path, found);
   if (!found) {
-    RememberedDirectories::forget(slot);
-    slot.path = strdup(path);
+    forget(slot);
+    memcpy(slot.path, path, strlen(path) + 1);
   }
-  slot.lastNamed = ++remembered.named;
+  slot.lastNamed = ++named;
   if (!found && !literal)
     return nullptr;
   if (slot.index == nullptr)

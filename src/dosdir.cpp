@@ -51,7 +51,13 @@ uint32_t addToKey(uint32_t key, const char* bytes) {
   return key;
 }
 
-bool hasWildcard(const char* part) { return strpbrk(part, "*?") != nullptr; }
+bool hasWildcard(const char* part) {
+  for (; *part != '\0'; ++part) {
+    if (*part == '*' || *part == '?')
+      return true;
+  }
+  return false;
+}
 
 // A bounded writer for fnmerge: it remembers when a part did not fit.
 struct Joined {
