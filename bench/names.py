@@ -28,7 +28,7 @@ from compare import MAX_PAIRS, MIN_PAIRS, WARMUP_RUNS, timed_run
 import make_workloads
 
 SIZES = (10_000, 50_000)
-SECONDS_PER_WORKLOAD = 8.0
+SECONDS_PER_WORKLOAD = 20.0
 RSS_RUNS = 5
 # A build whose names cost more than this per run is timed no further.
 OTHER_LIMIT = 120
