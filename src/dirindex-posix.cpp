@@ -17,10 +17,10 @@
 // The entries are kept one after another in `entries`, each its type, its
 // name and a zero, in the directory's order. The table, made when the
 // directory is named again, holds for each entry its key and its place in
-// `entries` plus one; 0 marks a free slot.
-// It is at most half full, and an entry goes into the first free slot from
-// its key's own, so that the entries of one key lie in the order they came
-// between that slot and the next free one.
+// `entries` plus one; 0 marks a free slot. It is at most half full, and an
+// entry goes into the first free slot from its key's own, so that the
+// entries of one key lie in the order they came between that slot and the
+// next free one.
 struct DirectoryIndex {
   int fd = -1;
   char* entries = nullptr;

@@ -21,10 +21,9 @@ struct dirent;
 unsigned char listedType(const dirent* entry);
 
 // Whether an entry of a listing, of `length` bytes and of the listing's
-// `type`, can be a
-// file that a search lists, before its name is matched: names beginning
-// with '.' are this system's hidden files, and a name too long to keep
-// whole could only be cut into the name of another file.
+// `type`, can be a file that a search lists, before its name is matched:
+// names beginning with '.' are this system's hidden files, and a name too
+// long to keep whole could only be cut into the name of another file.
 bool mayBeListed(const char* name, size_t length, unsigned char type);
 
 // The index of the directory at `path`, the system's form of a pattern's

@@ -161,9 +161,9 @@ struct ffblk {
   // through a link or a stat (POSIX).
   bool listedRegular = false;
 #ifndef _WIN32
-  // A directory read before is searched in its index (dirindex-posix.h),
-  // which `dir` then leaves closed: where the search goes on in it, and
-  // the key it visits alone when the pattern has no wildcard.
+  // A search in a directory's index (dirindex-posix.h) leaves `dir`
+  // closed: where it goes on in the index, and the key whose entries alone
+  // it visits when the pattern has no wildcard and the index its table.
   const struct DirectoryIndex* index = nullptr;
   size_t next = 0;
   bool byKey = false;
