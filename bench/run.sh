@@ -4,9 +4,12 @@
 # temporary directory, checks that both programs give the same output on
 # each, and prints a table of time, memory and system calls. With
 # `static`, it measures the static x86-64 binary (cmake/linux-x86_64.cmake,
-# built in build-bench-static/) against the dynamic one instead.
+# built in build-bench-static/) against the dynamic one instead. With
+# `names`, it measures names given one by one against the wildcard over
+# the same directory (bench/names.py), and with a path after it, that
+# other build of brevlix against this one.
 #
-#   bash bench/run.sh [static]
+#   bash bench/run.sh [static | names [OTHER_BREVLIX]]
 #
 # The workloads go under $TMPDIR (default /tmp); the file system there is the
 # one measured.
@@ -35,6 +38,14 @@ fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/brevlix-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+if [[ ${1:-} == names ]]; then
+  echo "== $(uname -sr), $(nproc) CPUs, workloads on" \
+    "$(findmnt -n -o FSTYPE -T "$work"), hot cache, list to a file"
+  other=()
+  [[ -n ${2:-} ]] && other=("$(realpath "$2")")
+  python3 "$bench/names.py" "$build/brevlix" "${other[@]}" "$work/names"
+  exit
+fi
 echo "== writing the workloads"
 python3 "$bench/make_workloads.py" "$work/workloads"
 

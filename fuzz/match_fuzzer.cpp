@@ -5,7 +5,8 @@
 //
 // Input: a pattern, a zero byte, then an entry's name (up to the next zero
 // byte). The pattern is matched as a raw part and, split as a search
-// pattern is, against the whole name.
+// pattern is, against the whole name; a match of a pattern without
+// wildcards must find the entry by its key.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -78,7 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto patternName = copy(name, true);
   auto patternExt = copy(ext, true);
   auto entryName = copy(entry, true);
-  FUZZ_CHECK(matchName(patternName.get(), patternExt.get(), entryName.get()) ==
-             referenceName(name, ext, entry));
+  const bool matches =
+      matchName(patternName.get(), patternExt.get(), entryName.get());
+  FUZZ_CHECK(matches == referenceName(name, ext, entry));
+  // A directory's index finds what a name without wildcards matches by its
+  // key alone.
+  if (matches && isLiteral(patternName.get(), patternExt.get()))
+    FUZZ_CHECK(patternKey(patternName.get(), patternExt.get()) ==
+               entryKey(entryName.get()));
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "test_util.h"
@@ -101,6 +102,59 @@ TEST(DriverTest, ExpandsArgumentsInOrderAndCountsRepeats) {
             guideLine("B.NG", "Beta") + notGuideLine("C.TXT") +
                 guideLine("A.NG", "Alpha") + guideLine("B.NG", "Beta"));
   expectEnded(run, 3);
+}
+
+// A directory named again is searched in an index of its entries: the
+// arguments of one run list what each lists in a run of its own, in their
+// order, a file matched twice twice.
+TEST(DriverTest, ListsWhatEachArgumentListsInARunOfItsOwn) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_directory(dir / "other");
+  // Case variants where the file system keeps them apart.
+  for (const char* name : {"tools.ng", "TOOLS.NG", "Tools.Ng", "A.NG", "b.ng",
+                           "A.B.NG", "NOEXT", "NOEXT.NG", "sub/A.NG",
+                           "sub/tools.NG", "sub/C.NG", "other/X.NG"})
+    writeFile(dir / name, guideHeader(name));
+  writeFile(dir / "C.TXT", "text");
+  writeFile(dir / "sub/D.TXT", "text");
+  const Args args = {
+      "TOOLS",       "A",         "sub/A",     "B.NG",        "missing",
+      "*.txt",       "tools.ng",  "A",         "other/*",     "sub/TOOLS",
+      "a.b",         "A.B.NG",    "sub/missing", "NOEXT.",    "sub\\a.ng",
+      "TOOLS",       "b",         "*",         "sub/*.*",     "A?",
+      "missing/A",   "Tools.NG",  "sub/c",     "other/x.ng",  "noext",
+      "sub/A",       "*.*",       "c.txt",     "TOOLS.NG",    "sub/*",
+      "./A",         "./a",       "B",         "other/X",     "TOOLS",
+  };
+  std::string expected;
+  long guides = 0;
+  for (const std::string& arg : args) {
+    RunResult alone = runBrevlix(dir.path(), {arg});
+    expected += alone.out;
+    guides += alone.status;
+  }
+  ASSERT_LT(guides, 100);
+  RunResult run = runBrevlix(dir.path(), args);
+  EXPECT_EQ(run.out, expected);
+  expectEnded(run, guides);
+}
+
+// Names given one by one, as a shell expands "*.NG", list what the
+// wildcard lists, in the same order, from a directory large enough that
+// many names share the slots of its index.
+TEST(DriverTest, ListsNamesGivenOneByOneAsTheWildcardListsThem) {
+  TempDir dir;
+  fillWithGuides(dir.path(), 1000);
+  RunResult star = runBrevlix(dir.path(), {"*"});
+  Args names;
+  std::istringstream lines(star.out);
+  for (std::string line; std::getline(lines, line);)
+    names.push_back(line.substr(0, line.find(' ')));
+  ASSERT_EQ(names.size(), 1000u);
+  RunResult run = runBrevlix(dir.path(), names);
+  EXPECT_EQ(run.out, star.out);
+  expectEnded(run, 1000);
 }
 
 TEST(DriverTest, ReportsWhenNoGuideIsFound) {

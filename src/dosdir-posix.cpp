@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dirindex-posix.h"
+
 namespace {
 
 // Writes the system's form of a DOS directory of `length` bytes into `out`,
@@ -25,10 +27,11 @@ size_t hostDirectory(const char* dos, size_t length, char* out, size_t size) {
   return length;
 }
 
-bool isListedRegular(const dirent* entry) {
+bool isListedRegular(unsigned char type) {
 #ifdef DT_UNKNOWN
-  return entry->d_type == DT_REG;
+  return type == DT_REG;
 #else
+  (void)type;
   return false;
 #endif
 }
@@ -36,16 +39,51 @@ bool isListedRegular(const dirent* entry) {
 // Regular files, and links that resolve to regular files. Where the listing
 // gives an entry's type, it spares a stat for all but links and the entries
 // of file systems that record no type.
-bool isOrdinaryFile(DIR* dir, const dirent* entry) {
-  if (isListedRegular(entry))
+bool isOrdinaryFile(int dir, const char* name, unsigned char type) {
+  if (isListedRegular(type))
     return true;
 #ifdef DT_UNKNOWN
-  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+  if (type != DT_LNK && type != DT_UNKNOWN)
     return false;
 #endif
   struct stat st;
-  return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 &&
-         S_ISREG(st.st_mode);
+  return fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+// The directory that the running search reads or holds open, or -1.
+int searchedDirectory(const ffblk& record) {
+  if (record.index != nullptr)
+    return indexedDirectory(*record.index);
+  if (record.dir != nullptr)
+    return dirfd(static_cast<DIR*>(record.dir));
+  return -1;
+}
+
+// Stores the entry in the record when it is an ordinary file whose name
+// matches the record's pattern.
+bool takeMatch(const char* name, size_t length, unsigned char type,
+               ffblk* record) {
+  if (!mayBeListed(name, length, type) ||
+      !matchName(record->name, record->ext, name) ||
+      !isOrdinaryFile(searchedDirectory(*record), name, type))
+    return false;
+  memcpy(record->ff_name, name, length + 1);
+  record->listedRegular = isListedRegular(type);
+  return true;
+}
+
+// The next match of a search in a directory's index.
+int findIndexed(ffblk* record) {
+  const DirectoryIndex& index = *record->index;
+  IndexedEntry entry;
+  while (record->byKey
+             ? nextOfKey(index, record->key, record->next, entry)
+             : nextEntry(index, record->next, entry)) {
+    if (takeMatch(entry.name, strlen(entry.name), entry.type, record))
+      return 0;
+  }
+  record->release();
+  return -1;
 }
 
 }  // namespace
@@ -55,6 +93,7 @@ void ffblk::release() {
     closedir(static_cast<DIR*>(dir));
     dir = nullptr;
   }
+  index = nullptr;
 }
 
 int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
@@ -71,6 +110,17 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
     hostDir[length++] = '.';
   hostDir[length] = '\0';
 
+  // A name without wildcards, or a directory named before, is searched in
+  // the directory's index, which reads it no more than once.
+  const bool literal = isLiteral(record->name, record->ext);
+  record->index = indexFor(hostDir, literal);
+  if (record->index != nullptr) {
+    record->byKey = literal && hasKeys(*record->index);
+    record->key = patternKey(record->name, record->ext);
+    record->next = record->byKey ? firstOfKey(*record->index, record->key)
+                                 : firstEntry(*record->index);
+    return findIndexed(record);
+  }
   record->dir = opendir(hostDir);
   if (record->dir == nullptr)
     return -1;
@@ -78,23 +128,17 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
 }
 
 int findnext(ffblk* record) {
+  if (record->index != nullptr)
+    return findIndexed(record);
   DIR* dir = static_cast<DIR*>(record->dir);
   if (dir == nullptr)
     return -1;
   // readdir tells its end from a failure only by errno.
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    size_t length = strlen(name);
-    // Names beginning with '.' are this system's hidden files. A name too
-    // long to keep whole could only be cut into the name of another file.
-    if (name[0] != '.' && length < sizeof record->ff_name &&
-        matchName(record->name, record->ext, name) &&
-        isOrdinaryFile(dir, entry)) {
-      memcpy(record->ff_name, name, length + 1);
-      record->listedRegular = isListedRegular(entry);
+    if (takeMatch(entry->d_name, strlen(entry->d_name), listedType(entry),
+                  record))
       return 0;
-    }
     errno = 0;
   }
   record->ff_error = errno;
@@ -104,7 +148,8 @@ int findnext(ffblk* record) {
 
 ssize_t readFoundFile(const ffblk& record, const char* /*path*/, char* buffer,
                       size_t size) {
-  if (record.dir == nullptr)
+  const int dir = searchedDirectory(record);
+  if (dir < 0)
     return -1;
   // Something else may have taken the found file's place since the search.
   // O_NONBLOCK: a FIFO cannot stop the tool. A file listed as regular is
@@ -113,7 +158,7 @@ ssize_t readFoundFile(const ffblk& record, const char* /*path*/, char* buffer,
   // offset, and a directory cannot be read at all. A file found through a
   // link or a stat is checked once it is open.
   const bool listedRegular = record.listedRegular;
-  int fd = openat(dirfd(static_cast<DIR*>(record.dir)), record.ff_name,
+  int fd = openat(dir, record.ff_name,
                   O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
                       (listedRegular ? O_NOFOLLOW : 0));
   if (fd < 0)

@@ -1,5 +1,6 @@
 // Tests of the directory search on POSIX file systems: names that differ
-// only by case, drives that name nothing, FIFOs, links and sockets.
+// only by case, drives that name nothing, FIFOs, links and sockets, and
+// the directories that searches hold open.
 #include "dosdir.h"
 
 #include <gtest/gtest.h>
@@ -74,9 +75,11 @@ long openDescriptors() {
 // Wine counts no handles for GetProcessHandleCount, so the search's release
 // is tested on POSIX only.
 TEST(FindTest, ReleasesTheDirectoryAtTheEndAndWhenLeftEarly) {
-  TempDir dir;
-  writeFile(dir / "A.NG", "x");
-  writeFile(dir / "B.NG", "x");
+  TempDir dir, other;
+  for (const TempDir* each : {&dir, &other}) {
+    writeFile(*each / "A.NG", "x");
+    writeFile(*each / "B.NG", "x");
+  }
   const int before = openDescriptors();
   {
     ffblk record;
@@ -84,8 +87,37 @@ TEST(FindTest, ReleasesTheDirectoryAtTheEndAndWhenLeftEarly) {
     EXPECT_GT(openDescriptors(), before);
   }
   EXPECT_EQ(openDescriptors(), before);
-  EXPECT_EQ(search(dir / "*.ng").size(), 2u);
+  EXPECT_EQ(search(other / "*.ng").size(), 2u);
   EXPECT_EQ(openDescriptors(), before);
+  // Searched again, a directory is held by its index, once however many
+  // searches follow.
+  for (const char* pattern : {"*.ng", "A.NG", "*.ng"})
+    EXPECT_FALSE(search(dir / pattern).empty()) << pattern;
+  EXPECT_EQ(openDescriptors(), before + 1);
+}
+
+// The indexes of a run are few: the directory named least recently makes
+// way, and its index goes with its descriptor.
+TEST(FindTest, HoldsTheIndexesOfAFewDirectoriesAtATime) {
+  constexpr int kDirectories = 40;
+  constexpr int kMostHeld = 16;
+  TempDir dir;
+  const int before = openDescriptors();
+  const auto sub = [&](int i) { return dir / std::to_string(i); };
+  for (int i = 0; i < kDirectories; ++i) {
+    mkdir(sub(i).c_str(), 0755);
+    writeFile(sub(i) + "/A.NG", "x");
+    for (int time = 0; time < 3; ++time)
+      EXPECT_EQ(search(sub(i) + "/A.NG"), Names{"A.NG"});
+  }
+  EXPECT_LE(openDescriptors(), before + kMostHeld);
+  // The directories named last are kept as they were; the first was
+  // forgotten, and is read as it is now.
+  for (int i = 0; i < kDirectories; ++i)
+    writeFile(sub(i) + "/B.NG", "x");
+  for (int i = kDirectories - kMostHeld; i < kDirectories; ++i)
+    EXPECT_EQ(search(sub(i) + "/*.NG"), Names{"A.NG"}) << i;
+  EXPECT_EQ(search(sub(0) + "/*.NG"), (Names{"A.NG", "B.NG"}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The directory search and the opening of found files on Windows.
 //
 // Drives and both separators are native here, so paths go to the system as
-// typed. The search lists the whole directory and applies the shared match
-// itself, since Windows's own wildcards differ: short-name aliases make
-// "*.ng" match "abcdefgh.ngx", and '?' and "*." follow other rules.
+// typed. A pattern with wildcards lists the whole directory and applies the
+// shared match itself, since Windows's own wildcards differ: short-name
+// aliases make "*.ng" match "abcdefgh.ngx", and '?' and "*." follow other
+// rules. A name without wildcards is looked up by the system, which finds
+// it in any case, and what it finds is matched as a listed entry is.
 #include "dosdir.h"
 
 #include <fcntl.h>
@@ -117,18 +119,24 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
   if (!startSearch(pattern, record, drive, dir))
     return -1;
 
-  // The pattern's drive and directory, then "*", in the system's own
-  // characters.
+  // The pattern's drive and directory, then "*" or the name without
+  // wildcards, in the system's own characters.
+  const bool literal = isLiteral(record->name, record->ext);
   char directory[kHostLimits.path];
   wchar_t search[kHostLimits.path];
-  if (!fnmerge(directory, sizeof directory, drive, dir, nullptr, nullptr))
+  if (!fnmerge(directory, sizeof directory, drive, dir,
+               literal ? record->name : nullptr,
+               literal ? record->ext : nullptr))
     return -1;
   int length = MultiByteToWideChar(CP_ACP, 0, directory, -1, search,
                                    kHostLimits.path);
-  if (length == 0 ||
-      static_cast<size_t>(length) + wcslen(kAllEntries) > kHostLimits.path)
+  if (length == 0)
     return -1;
-  wcscpy(search + length - 1, kAllEntries);
+  if (!literal) {
+    if (static_cast<size_t>(length) + wcslen(kAllEntries) > kHostLimits.path)
+      return -1;
+    wcscpy(search + length - 1, kAllEntries);
+  }
 
   WIN32_FIND_DATAW entry;
   HANDLE handle = FindFirstFileW(search, &entry);

@@ -43,6 +43,31 @@ TEST(FindTest, MatchesByDosRulesNotByWindowsWildcards) {
   EXPECT_EQ(search(dir / "LOWER.NG"), Names{"lower.ng"});
 }
 
+// A name without wildcards goes to the system, which looks it up in any
+// case and by short names too; the DOS rules decide what it found.
+TEST(FindTest, LooksANameWithoutWildcardsUp) {
+  TempDir dir;
+  for (const char* name : {"TOOLS.NG", "A.B.NG", "NOEXT", "abcdefghij.ng"})
+    writeFile(dir / name, "x");
+  EXPECT_EQ(search(dir / "tools.ng"), Names{"TOOLS.NG"});
+  EXPECT_EQ(search(dir / "a.b.ng"), Names{"A.B.NG"});
+  EXPECT_EQ(search(dir / "noext."), Names{"NOEXT"});
+  EXPECT_EQ(search(dir / "missing.ng"), Names{});
+  // By its short name the system finds abcdefghij.ng, which that name
+  // does not match by the DOS rules.
+  wchar_t alias[MAX_PATH];
+  const std::wstring path =
+      (std::filesystem::path(dir.path()) / "abcdefghij.ng").wstring();
+  const DWORD length = GetShortPathNameW(path.c_str(), alias, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::wstring shortName =
+      std::filesystem::path(alias).filename().wstring();
+  if (shortName != L"abcdefghij.ng") {
+    EXPECT_EQ(search(dir / std::filesystem::path(shortName).string()),
+              Names{});
+  }
+}
+
 TEST(FindTest, PassesOverNamesTheCodePageCannotHold) {
   SKIP_UNLESS(GetACP() == 1252, kNotCodePage1252);
   TempDir dir;

@@ -41,6 +41,24 @@ bool isDotDirectory(const char* component, size_t length) {
          (length == 2 && component[0] == '.' && component[1] == '.');
 }
 
+// The 32-bit FNV-1a hash, over bytes as the match compares them.
+constexpr uint32_t kKeyBasis = 2166136261u;
+constexpr uint32_t kKeyPrime = 16777619u;
+
+uint32_t addToKey(uint32_t key, const char* bytes) {
+  for (; *bytes != '\0'; ++bytes)
+    key = (key ^ static_cast<unsigned char>(foldCase(*bytes))) * kKeyPrime;
+  return key;
+}
+
+bool hasWildcard(const char* part) {
+  for (; *part != '\0'; ++part) {
+    if (*part == '*' || *part == '?')
+      return true;
+  }
+  return false;
+}
+
 // A bounded writer for fnmerge: it remembers when a part did not fit.
 struct Joined {
   char* out;
@@ -153,4 +171,23 @@ bool matchName(const char* patternName, const char* patternExt,
     ++patternExt;
   return matchPart(patternName, strlen(patternName), entry, nameLength) &&
          matchPart(patternExt, strlen(patternExt), ext, strlen(ext));
+}
+
+bool isLiteral(const char* patternName, const char* patternExt) {
+  return !hasWildcard(patternName) && !hasWildcard(patternExt);
+}
+
+// A pattern without wildcards matches an entry when both parts are equal
+// but for case: the name and extension it was split into, joined again
+// with the '.' the extension begins with, or with one where it has none,
+// are the entry's name given a '.' where it has none. The entry's last '.'
+// is where the pattern's extension begins, which holds no other '.'.
+uint32_t patternKey(const char* patternName, const char* patternExt) {
+  return addToKey(addToKey(kKeyBasis, patternName),
+                  *patternExt != '\0' ? patternExt : ".");
+}
+
+uint32_t entryKey(const char* entry) {
+  const uint32_t key = addToKey(kKeyBasis, entry);
+  return strchr(entry, '.') != nullptr ? key : addToKey(key, ".");
 }

@@ -8,6 +8,7 @@
 #define BREVLIX_DOSDIR_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <sys/types.h>
 #if !defined(BREVLIX_DOS) && !defined(_WIN32)
 #include <climits>
@@ -108,6 +109,20 @@ bool matchPart(const char* pattern, size_t patternLength, const char* entry,
 bool matchName(const char* patternName, const char* patternExt,
                const char* entry);
 
+// Whether a pattern's name and extension hold no wildcard. Such a pattern
+// matches only names that differ from it in the case of ASCII letters, all
+// of which have its key.
+bool isLiteral(const char* patternName, const char* patternExt);
+
+// The key of a pattern without wildcards, its name and extension as
+// fnsplit gives them, and the key of an entry's whole name: a hash of the
+// bytes with ASCII letters in one case, the name given a '.' when it has
+// none, since "TOOLS." matches both "TOOLS" and "TOOLS.". Every entry that
+// such a pattern matches has the pattern's key; an entry of another key it
+// never matches.
+uint32_t patternKey(const char* patternName, const char* patternExt);
+uint32_t entryKey(const char* entry);
+
 #ifdef BREVLIX_DOS
 // The state of one running search: DOS's own find record, which DOS fills
 // as the search's disk transfer area and continues from in find-next.
@@ -145,6 +160,15 @@ struct ffblk {
   // The found entry is listed as a regular file, not found to be one
   // through a link or a stat (POSIX).
   bool listedRegular = false;
+#ifndef _WIN32
+  // A search in a directory's index (dirindex-posix.h) leaves `dir`
+  // closed: where it goes on in the index, and the key whose entries alone
+  // it visits when the pattern has no wildcard and the index its table.
+  const struct DirectoryIndex* index = nullptr;
+  size_t next = 0;
+  bool byKey = false;
+  uint32_t key = 0;
+#endif
 };
 
 // The start of findfirst on the systems other than DOS: releases what

@@ -247,4 +247,60 @@ TEST(MatchNameTest, MatchesNameAndExtensionPositionByPosition) {
   }
 }
 
+// A pattern without wildcards is looked up by its key in a directory's
+// index: every entry it matches must have that key, and the entries it
+// does not match should not, so that a lookup visits few of them.
+TEST(KeyTest, AnEntryMatchedByANameWithoutWildcardsHasItsKey) {
+  const MatchCase cases[] = {
+      {"TOOLS", ".ng", "TOOLS.NG", true},
+      {"TOOLS", ".ng", "tools.ng", true},
+      {"tools", ".NG", "Tools.Ng", true},
+      {"TOOLS", ".ng", "TOOLS", false},
+      {"TOOLS", ".ng", "TOOLS.NGX", false},
+      {"TOOLS", ".ng", "TOOLSNG", false},
+      {"TOOLS", ".ng", "TOOLS..NG", false},
+      // "TOOLS." finds the file without an extension and the one whose
+      // name ends in '.'.
+      {"TOOLS", ".", "TOOLS", true},
+      {"TOOLS", ".", "tools.", true},
+      {"TOOLS", ".", "TOOLS.NG", false},
+      {"TOOLS", "", "TOOLS", true},
+      {"TOOLS", "", "TOOLS.", true},
+      // The last '.' begins the extension, in the pattern and the entry.
+      {"a.b", ".ng", "A.B.NG", true},
+      {"a.b", ".ng", "a.bng", false},
+      {"a", ".b", "A.B.NG", false},
+      {"A.B", ".", "a.b.", true},
+      {"A.B", ".", "A.B", false},
+      // Bytes past ASCII match only themselves, as do the neighbours of the
+      // letters.
+      {"\xe9", ".ng", "\xe9.NG", true},
+      {"\xe9", ".ng", "\xc9.ng", false},
+      {"@", ".ng", "`.ng", false},
+      {"{", ".ng", "[.ng", false},
+      {"A B", ".ng", "a b.ng", true},
+      {"A B", ".ng", "AB.ng", false},
+  };
+  for (const MatchCase& c : cases) {
+    SCOPED_TRACE(std::string("pattern '") + c.name + "' '" + c.ext +
+                 "' entry '" + c.entry + "'");
+    ASSERT_TRUE(isLiteral(c.name, c.ext));
+    EXPECT_EQ(matchName(c.name, c.ext, c.entry), c.matches);
+    if (c.matches)
+      EXPECT_EQ(patternKey(c.name, c.ext), entryKey(c.entry));
+    else
+      EXPECT_NE(patternKey(c.name, c.ext), entryKey(c.entry));
+  }
+}
+
+TEST(KeyTest, OnlyANameAndExtensionWithoutWildcardsAreLiteral) {
+  EXPECT_TRUE(isLiteral("TOOLS", ".NG"));
+  EXPECT_TRUE(isLiteral("TOOLS", ""));
+  EXPECT_TRUE(isLiteral("[a]", ".n g"));
+  EXPECT_FALSE(isLiteral("T?OLS", ".NG"));
+  EXPECT_FALSE(isLiteral("*", ".NG"));
+  EXPECT_FALSE(isLiteral("TOOLS", ".N?"));
+  EXPECT_FALSE(isLiteral("TOOLS", ".*"));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // End-to-end tests of races on Linux: files that change between the search
-// that finds them and their opening, and a directory that changes while it
-// is read, with the run held at the moment that matters.
+// that finds them and their opening, a directory that changes while it is
+// read, and one that changes after its index was taken, with the run held
+// at the moment that matters.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -186,6 +187,37 @@ TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
   ASSERT_TRUE(run.held);
   EXPECT_EQ(run.out, guideLine("G.NG", "listed"));
   expectEnded(run, 1);
+}
+
+// A name without wildcards reads its directory into an index that later
+// specifications search: they see the directory as it was then, except
+// that a file removed since is passed over and a file put in another's
+// place is read as it is now. The run is held at the first
+// specification's open, after the index was taken.
+TEST(HeldOpenTest, SearchesADirectoryNamedAgainAsItWasThen) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
+  SKIP_UNLESS(canTrace(), kCannotTrace);
+  TempDir dir;
+  for (const char* name : {"A.NG", "REMOVED.NG", "KEPT.NG"})
+    writeFile(dir / name, guideHeader(name));
+  const OpenHold hold = {{"A.NG"}, 1, [&](const std::string&) {
+                           unlink((dir / "REMOVED.NG").c_str());
+                           writeFile(dir / "NEW.TMP", guideHeader("replaced"));
+                           rename((dir / "NEW.TMP").c_str(),
+                                  (dir / "KEPT.NG").c_str());
+                           writeFile(dir / "CREATED.NG",
+                                     guideHeader("created"));
+                         }};
+  HeldRun run = runHeldAtOpen(
+      dir.path(), {"A", "A", "REMOVED", "KEPT", "CREATED", "*"}, hold);
+  ASSERT_TRUE(run.held);
+  const std::string named = guideLine("A.NG", "A.NG") +
+                            guideLine("A.NG", "A.NG") +
+                            guideLine("KEPT.NG", "replaced");
+  ASSERT_EQ(run.out.substr(0, named.size()), named);
+  EXPECT_EQ(sortedLines(run.out.substr(named.size())),
+            guideLine("A.NG", "A.NG") + guideLine("KEPT.NG", "replaced"));
+  expectEnded(run, 5);
 }
 
 }  // namespace

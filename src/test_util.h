@@ -39,7 +39,9 @@ std::string guideHeader(const std::string& title,
 // ("G1000000.NG" on), so that each line of their list is as long.
 void fillWithGuides(const std::string& dir, long count);
 
-// The names that findfirst and findnext give for `pattern`, sorted.
+// The names that findfirst and findnext give for `pattern`, sorted. As in a
+// run, a directory searched again is kept as it was then (on POSIX
+// systems), for as long as the test program runs.
 Names search(const std::string& pattern);
 
 struct RunResult {

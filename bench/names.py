@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Names given one by one, as a shell expands `brevlix *.ng`, against the
+wildcard over the same directory.
+
+  names.py BREVLIX [OTHER] ROOT
+
+Writes the workloads under ROOT: guides-N, N guides in one directory, named
+by the argument '*' or by their N names in the order a shell sorts them;
+and alternating-N, N/2 guides in each of A and B, named by 'A/*' 'B/*' or
+by A/G1.NG B/G1.NG A/G2.NG ... First it checks that the names list what
+the wildcard lists (the same lines, the same standard error and exit
+status). Then it times the two in pairs, taking turns to go first, with a
+hot cache and the list written to a file, and gives the medians, the
+median of the paired ratios and the peak resident memory of each
+(/usr/bin/time -f %M). OTHER, another build of brevlix (of the main
+branch, say), is timed in pairs against BREVLIX with the wildcard and
+with the first name alone, and once with the names where that takes less
+than OTHER_LIMIT seconds.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from compare import MAX_PAIRS, MIN_PAIRS, WARMUP_RUNS, timed_run
+import make_workloads
+
+SIZES = (10_000, 50_000)
+SECONDS_PER_WORKLOAD = 20.0
+RSS_RUNS = 5
+# A build whose names cost more than this per run is timed no further.
+OTHER_LIMIT = 120
+
+
+def make(root):
+    """The workloads: (name, directory, wildcard arguments, names)."""
+    made = []
+    for size in SIZES:
+        directory = os.path.join(root, "guides-%d" % size)
+        os.makedirs(directory)
+        make_workloads.make_guides(directory, size)
+        made.append(("guides-%d" % size, directory, ["*"],
+                     sorted(os.listdir(directory))))
+        directory = os.path.join(root, "alternating-%d" % size)
+        for sub in ("A", "B"):
+            os.makedirs(os.path.join(directory, sub))
+            make_workloads.make_guides(os.path.join(directory, sub), size // 2)
+        names = sorted(os.listdir(os.path.join(directory, "A")))
+        made.append(("alternating-%d" % size, directory, ["A/*", "B/*"],
+                     [sub + "/" + name for name in names for sub in "AB"]))
+    return made
+
+
+def capture(program, directory, args):
+    result = subprocess.run([program] + args, cwd=directory,
+                            stdin=subprocess.DEVNULL, capture_output=True)
+    return result.stdout, result.stderr, result.returncode
+
+
+def lines(text):
+    return sorted(text.splitlines())
+
+
+def same_list(program, directory, wildcard, names):
+    """Whether the names list what the wildcard lists, in any order."""
+    star = capture(program, directory, wildcard)
+    each = capture(program, directory, names)
+    return lines(star[0]) == lines(each[0]) and star[1:] == each[1:]
+
+
+def pairs_of(runs, output):
+    """Median seconds of each of two runs (program, args) and the median of
+    their paired ratios, the second over the first."""
+    for _ in range(WARMUP_RUNS):
+        for program, args in runs:
+            timed_run(program, output, args)
+    probe = sum(timed_run(program, output, args) for program, args in runs)
+    count = max(MIN_PAIRS, min(MAX_PAIRS, int(SECONDS_PER_WORKLOAD / probe)))
+    times = ([], [])
+    for i in range(count):
+        for which in ((0, 1) if i % 2 == 0 else (1, 0)):
+            program, args = runs[which]
+            times[which].append(timed_run(program, output, args))
+    ratios = [b / a for a, b in zip(*times)]
+    return (statistics.median(times[0]), statistics.median(times[1]),
+            statistics.median(ratios), count)
+
+
+def peak_rss_kib(program, directory, args, output):
+    peaks = []
+    for _ in range(RSS_RUNS):
+        with tempfile.NamedTemporaryFile("r") as report:
+            with open(output, "wb") as out:
+                subprocess.run(["setarch", "-R", "/usr/bin/time", "-f", "%M",
+                                "-o", report.name, program] + args,
+                               cwd=directory, stdout=out,
+                               stderr=subprocess.DEVNULL, check=False)
+            peaks.append(int(report.read().split()[-1]))
+    return statistics.median(peaks)
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: names.py BREVLIX [OTHER] ROOT")
+    program = os.path.abspath(sys.argv[1])
+    other = os.path.abspath(sys.argv[2]) if len(sys.argv) == 4 else None
+    root = os.path.abspath(sys.argv[-1])
+    output = os.path.join(root, "list.txt")
+    workloads = make(root)
+    for name, directory, wildcard, names in workloads:
+        if not same_list(program, directory, wildcard, names):
+            sys.exit("%s: the names list otherwise than the wildcard" % name)
+    print("the names list what the wildcard lists on: %s\n"
+          % ", ".join(w[0] for w in workloads))
+
+    print("| workload | names | pairs | wildcard s | names s | ratio "
+          "| peak RSS KiB wildcard / names |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    for name, directory, wildcard, names in workloads:
+        os.chdir(directory)
+        star, each, ratio, count = pairs_of(
+            [(program, wildcard), (program, names)], output)
+        rss = [peak_rss_kib(program, directory, args, output)
+               for args in (wildcard, names)]
+        print("| %s | %d | %d | %.4f | %.4f | %.3f | %d / %d |" % (
+            name, len(names), count, star, each, ratio, rss[0], rss[1]))
+        sys.stdout.flush()
+    if other is None:
+        return
+
+    print("\nThe wildcard and a lone name (the first), OTHER against "
+          "BREVLIX, and OTHER's names once:\n")
+    print("| workload | pairs | OTHER s | BREVLIX s | ratio "
+          "| peak RSS KiB OTHER / BREVLIX | lone name OTHER s / BREVLIX s "
+          "(ratio) | OTHER's names s |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    for name, directory, wildcard, names in workloads:
+        os.chdir(directory)
+        theirs, ours, ratio, count = pairs_of(
+            [(other, wildcard), (program, wildcard)], output)
+        lone = pairs_of([(other, names[:1]), (program, names[:1])], output)
+        rss = [peak_rss_kib(p, directory, wildcard, output)
+               for p in (other, program)]
+        # The names cost the square of their number on a build that reads
+        # the directory for each: one run, when it is short enough.
+        once = "-"
+        if len(names) <= SIZES[0]:
+            start = time.perf_counter()
+            try:
+                subprocess.run([other] + names, cwd=directory,
+                               stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL,
+                               timeout=OTHER_LIMIT, check=False)
+                once = "%.1f" % (time.perf_counter() - start)
+            except subprocess.TimeoutExpired:
+                once = "> %d" % OTHER_LIMIT
+        print("| %s | %d | %.4f | %.4f | %.3f | %d / %d "
+              "| %.4f / %.4f (%.3f) | %s |" % (
+                  name, count, theirs, ours, ratio, rss[0], rss[1], lone[0],
+                  lone[1], lone[2], once))
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()

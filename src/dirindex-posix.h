@@ -1,0 +1,62 @@
+// The directories a run names more than once, as a shell's expansion of
+// "*.NG" names one directory for each of its files. A search for a pattern
+// with wildcards reads the directory itself the first time it is named; a
+// name without wildcards, and any pattern after that, reads it into an
+// index, which holds the directory open and its entries in the
+// directory's order. Named again, the directory's index gets a table of
+// its entries by their key (entryKey), where a name without wildcards is
+// looked up rather than searched for. A few directories are remembered at
+// a time.
+#ifndef BREVLIX_DIRINDEX_POSIX_H_
+#define BREVLIX_DIRINDEX_POSIX_H_
+
+#include <cstddef>
+#include <cstdint>
+
+struct DirectoryIndex;
+struct dirent;
+
+// An entry's type as the listing gives it: dirent's d_type, or 0 where the
+// listing gives none.
+unsigned char listedType(const dirent* entry);
+
+// Whether an entry of a listing, of `length` bytes and of the listing's
+// `type`, can be a file that a search lists, before its name is matched:
+// names beginning with '.' are this system's hidden files, and a name too
+// long to keep whole could only be cut into the name of another file.
+bool mayBeListed(const char* name, size_t length, unsigned char type);
+
+// The index of the directory at `path`, the system's form of a pattern's
+// directory, for a search of a pattern with wildcards or without
+// (`literal`), read now or when the run named the directory before;
+// nullptr when the search is to read the directory itself: a pattern with
+// wildcards names it for the first time, or it cannot be read to its end
+// or kept.
+const DirectoryIndex* indexFor(const char* path, bool literal);
+
+// Whether the index has its table of keys, where firstOfKey and nextOfKey
+// look names up; without it, a search goes through every entry.
+bool hasKeys(const DirectoryIndex& index);
+
+// The directory the index holds open, where its files are opened.
+int indexedDirectory(const DirectoryIndex& index);
+
+// One entry of an index: its name, and its type as the listing gave it.
+struct IndexedEntry {
+  const char* name;
+  unsigned char type;
+};
+
+// Where a walk of an index starts: all entries, or those of one key (when
+// it has its table).
+size_t firstEntry(const DirectoryIndex& index);
+size_t firstOfKey(const DirectoryIndex& index, uint32_t key);
+
+// The entry at `at` of a walk over all entries, or of those of `key`,
+// moving `at` past it. Returns false at the end of the walk. Either walk
+// gives its entries in the directory's order.
+bool nextEntry(const DirectoryIndex& index, size_t& at, IndexedEntry& entry);
+bool nextOfKey(const DirectoryIndex& index, uint32_t key, size_t& at,
+               IndexedEntry& entry);
+
+#endif  // BREVLIX_DIRINDEX_POSIX_H_
