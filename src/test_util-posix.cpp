@@ -32,6 +32,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #ifdef __linux__
 #include "test_util-linux.h"
@@ -379,11 +380,23 @@ bool hasLocale(const char* locale) {
 
 std::string runOnTerminal(const std::string& cwd, const Args& args,
                           const std::string& locale) {
+  return runOnTerminal(cwd, args, {nullptr, nullptr, locale.c_str()});
+}
+
+std::string runOnTerminal(const std::string& cwd, const Args& args,
+                          const LocaleVariables& variables) {
   int terminal = -1;
   pid_t pid = startOnTerminal(cwd, args, &terminal, [&] {
-    unsetenv("LC_ALL");
-    unsetenv("LC_CTYPE");
-    setenv("LANG", locale.c_str(), 1);
+    const std::pair<const char*, const char*> settings[] = {
+        {"LC_ALL", variables.lcAll},
+        {"LC_CTYPE", variables.lcCtype},
+        {"LANG", variables.lang}};
+    for (const auto& [name, value] : settings) {
+      if (value != nullptr)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
   });
 
   std::string shown;
