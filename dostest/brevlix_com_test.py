@@ -2,8 +2,8 @@
 fixtures on C: in 8.3 names, all runs in one start of DOSBox."""
 import unittest
 
-from dosbox import (BANNER, NOT_A_GUIDE, DosBoxTest, Run, guide, line,
-                    summary, write_tree)
+from dosbox import (BANNER, NOT_A_GUIDE, DosBoxTest, Run, guide, guides_read,
+                    line, summary, write_tree)
 
 TOOLS = line("TOOLS.NG", "DOS Tools and Utilities")
 CLIPPER = line("CLIPPER.NG", "Clipper 5.3 Reference")
@@ -34,6 +34,10 @@ IN_Y = line("INY.NG", "In Y")
 GUIDE_COUNT = 150
 MANY = [line(f"G{i:03}.NG", f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)]
 
+# A list longer than the output buffer of 32 KiB: lines of 118 bytes.
+LONG_LIST_GUIDES = 300
+LONG_LIST = {f"LONG/G{i:03}.NG": guide("t" * 100) for i in range(LONG_LIST_GUIDES)}
+
 FILES = {
     "G/TOOLS.NG": guide("DOS Tools and Utilities"),
     "G/CLIPPER.NG": guide("Clipper 5.3 Reference"),
@@ -59,6 +63,7 @@ FILES = {
     f"G/{NEST}/Y/INY.NG": guide("In Y"),
     "TTY/ODD.NG": guide(ODD_TITLE),
     **{f"MANY/G{i:03}.NG": guide(f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)},
+    **LONG_LIST,
 }
 
 # C:\G\ and 31 times ".\": a directory of 65 characters after the drive.
@@ -149,8 +154,11 @@ class BrevlixComTest(DosBoxTest):
         write_tree(self.dosbox.c_drive, FILES)
         (self.dosbox.c_drive / "G" / "RO.NG").chmod(0o444)
         runs = [Run(directory, tail) for _, directory, tail, _, _ in CASES]
-        # With its standard output closed, the list cannot be written.
+        # With its standard output closed, the list cannot be written; a
+        # long list stops at its first block, and the specification after
+        # it is not searched.
         runs.append(Run(r"C:\G", "TOOLS", close_output=True))
+        runs.append(Run(r"C:\LONG", r"* C:\G\TOOLS", close_output=True))
         # On the console, read from the screen afterwards.
         console = ["C:", r"CD \TTY", "CLS", r"C:\B\BREVLIX.COM",
                    r"C:\B\SCREEN C:\R\SCREEN"]
@@ -173,12 +181,18 @@ class BrevlixComTest(DosBoxTest):
                 self.assertCrLf(result.out, "the list")
                 self.assertCrLf(result.err, "standard error")
 
-        closed = results[-1]
+        closed, closed_long = results[-2:]
         with self.subTest("a closed standard output"):
             self.assertEqual(closed.status, "255")
             self.assertEqual(closed.err, BANNER +
                              b"brevlix: cannot write the list: invalid handle\r\n" +
                              summary(1))
+        with self.subTest("a closed standard output and a long list"):
+            self.assertEqual(closed_long.status, "255")
+            head = BANNER + b"brevlix: cannot write the list: invalid handle\r\n"
+            read = guides_read(closed_long.err, head)
+            self.assertGreater(read, 0)
+            self.assertLess(read, LONG_LIST_GUIDES)
 
     def test_a_redirected_title_keeps_its_bytes(self):
         # Only the line end is added: a line feed in a title gets no CR.

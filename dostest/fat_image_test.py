@@ -6,7 +6,8 @@ import shutil
 import subprocess
 import unittest
 
-from dosbox import BANNER, DosBoxTest, Run, cannot_run, guide, line, summary
+from dosbox import (BANNER, DosBoxTest, Run, cannot_run, guide, guides_read, line,
+                    summary)
 
 # Read as a name, ABCDEFGH.NG. (DOSBox 0.74 passes over label entries in
 # every search but one for the label alone, so here the case shows little.)
@@ -28,6 +29,8 @@ ATTRIBUTE_CASES = [
 # The full disk: what is left of it, and a list longer than that.
 ROOM = 1024
 LIST_GUIDES = 40
+# A list longer than the output buffer of 32 KiB: lines of 118 bytes.
+LONG_LIST_GUIDES = 300
 
 
 def mtools(*arguments):
@@ -81,10 +84,17 @@ class FatImageTest(DosBoxTest):
         many.mkdir(parents=True)
         for i in range(LIST_GUIDES):
             (many / f"G{i:02}.NG").write_bytes(guide(f"A title long enough: {i:02}"))
+        long_list = self.dosbox.c_drive / "L"
+        long_list.mkdir()
+        for i in range(LONG_LIST_GUIDES):
+            (long_list / f"G{i:03}.NG").write_bytes(guide("t" * 100))
 
         runs = [Run(drive + "\\", tail) for drive, tail, _, _ in ATTRIBUTE_CASES]
         # The list to the full disk, where it is written at the end.
         runs.append(Run(r"C:\F", output=r"B:\LIST.TXT"))
+        # A list longer than its buffer stops at the first block, and the
+        # specification after it is not searched.
+        runs.append(Run(r"C:\L", r"* C:\F\*", output=r"B:\LONG.TXT"))
         results = self.dosbox.run(runs)
 
         for (drive, tail, lines, status), result in zip(ATTRIBUTE_CASES, results):
@@ -93,7 +103,13 @@ class FatImageTest(DosBoxTest):
                 self.assertEqual(result.status, str(status))
                 self.assertEqual(result.err, BANNER + summary(status))
 
-        full = results[-1]
+        full, full_long = results[-2:]
+        with self.subTest("a full disk and a long list"):
+            self.assertEqual(full_long.status, "255")
+            head = BANNER + b"brevlix: cannot write the list: disk full\r\n"
+            read = guides_read(full_long.err, head)
+            self.assertGreater(read, 0)
+            self.assertLess(read, LONG_LIST_GUIDES)
         with self.subTest("a full disk"):
             self.assertEqual(full.status, "255")
             self.assertEqual(full.err, BANNER +
