@@ -61,6 +61,7 @@ TEST(TerminalLocaleTest, TakesUtf8FromTheFirstLocaleVariableEvenWhenMissing) {
       {nullptr, kMissingLatin1, kMissingUtf8, false},
       {nullptr, nullptr, "xx_XX", false},
       {nullptr, nullptr, "xx_XX.UTF-16", false},
+      {nullptr, nullptr, "xx_XX.UTF-8x", false},
   };
   for (const Environment& environment : cases) {
     SCOPED_TRACE(testing::Message()
