@@ -158,6 +158,7 @@ class BrevlixComTest(DosBoxTest):
         # long list stops at its first block, and the specification after
         # it is not searched.
         runs.append(Run(r"C:\G", "TOOLS", close_output=True))
+        runs.append(Run(r"C:\LONG", "*", close_output=True))
         runs.append(Run(r"C:\LONG", r"* C:\G\TOOLS", close_output=True))
         # On the console, read from the screen afterwards.
         console = ["C:", r"CD \TTY", "CLS", r"C:\B\BREVLIX.COM",
@@ -181,7 +182,7 @@ class BrevlixComTest(DosBoxTest):
                 self.assertCrLf(result.out, "the list")
                 self.assertCrLf(result.err, "standard error")
 
-        closed, closed_long = results[-2:]
+        closed, closed_alone, closed_long = results[-3:]
         with self.subTest("a closed standard output"):
             self.assertEqual(closed.status, "255")
             self.assertEqual(closed.err, BANNER +
@@ -193,6 +194,7 @@ class BrevlixComTest(DosBoxTest):
             read = guides_read(closed_long.err, head)
             self.assertGreater(read, 0)
             self.assertLess(read, LONG_LIST_GUIDES)
+            self.assertEqual(closed_long.err, closed_alone.err)
 
     def test_a_redirected_title_keeps_its_bytes(self):
         # Only the line end is added: a line feed in a title gets no CR.

@@ -94,6 +94,7 @@ class FatImageTest(DosBoxTest):
         runs.append(Run(r"C:\F", output=r"B:\LIST.TXT"))
         # A list longer than its buffer stops at the first block, and the
         # specification after it is not searched.
+        runs.append(Run(r"C:\L", "*", output=r"B:\ALONE.TXT"))
         runs.append(Run(r"C:\L", r"* C:\F\*", output=r"B:\LONG.TXT"))
         results = self.dosbox.run(runs)
 
@@ -103,13 +104,14 @@ class FatImageTest(DosBoxTest):
                 self.assertEqual(result.status, str(status))
                 self.assertEqual(result.err, BANNER + summary(status))
 
-        full, full_long = results[-2:]
+        full, full_alone, full_long = results[-3:]
         with self.subTest("a full disk and a long list"):
             self.assertEqual(full_long.status, "255")
             head = BANNER + b"brevlix: cannot write the list: disk full\r\n"
             read = guides_read(full_long.err, head)
             self.assertGreater(read, 0)
             self.assertLess(read, LONG_LIST_GUIDES)
+            self.assertEqual(full_long.err, full_alone.err)
         with self.subTest("a full disk"):
             self.assertEqual(full.status, "255")
             self.assertEqual(full.err, BANNER +

@@ -120,7 +120,8 @@ TEST(WindowsTest, ReportsAClosedPipeAsAListThatCannotBeWritten) {
 
 // The first write of the list that fails ends the run: the files after it
 // in the directory and those of the specifications that follow are not
-// read, so the summary counts fewer guides than there are.
+// read, so the summary counts fewer guides than there are, and as many as
+// with the directory alone.
 TEST(WindowsTest, ReadsNoFurtherFileOnceAWriteOfTheListFails) {
   // Lines of 118 bytes: the first block of 64 KiB fails before the end.
   constexpr long kGuides = 600;
@@ -142,6 +143,7 @@ TEST(WindowsTest, ReadsNoFurtherFileOnceAWriteOfTheListFails) {
       strlen(kBanner), summaryStart + 1 - strlen(kBanner));
   EXPECT_EQ(run.err, kBanner + between + summary(read));
   EXPECT_EQ(between.compare(0, report.size(), report), 0) << between;
+  EXPECT_EQ(run.err, runIntoClosedPipe(dir.path(), {"*"}).err);
 }
 
 // The path of `name` in `dir` in the system's own form, which names a file
