@@ -4,7 +4,10 @@
 # installs, as root, those of the Debian PACKAGEs that are missing, first
 # adding the architecture of any named as NAME:ARCH; otherwise it says
 # which are missing and leaves the rest to the caller, whose step needing
-# them then fails or skips with its reason.
+# them then fails or skips with its reason. Recommended packages are left
+# out: once a job has added a foreign architecture, apt may take one that
+# the host lacks from it (wine64's wine32 from armhf, an ARM program in
+# wine's place), so each job names everything it uses.
 require() {
   local missing=() package arch
   for package in "$@"; do
@@ -25,7 +28,7 @@ require() {
   done
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
-  apt-get install -y "${missing[@]}"
+  apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 # unavailable REASON: a tool that a check needs does not run here. In CI

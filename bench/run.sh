@@ -19,7 +19,7 @@ top=$(dirname "$bench")
 build=$top/build-bench
 
 source "$top/.ci/require.sh"
-require cmake g++ gcc python3 strace util-linux time
+require cmake make g++ gcc python3 strace util-linux time
 
 echo "== building brevlix (Release) and the floor program in build-bench/"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -58,6 +58,7 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME brevlix-${PROJECT_VERSION}-win64)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/zip-files.cmake)
 elseif(COMMAND brevlix_use_musl)
   # The static binary (cmake/musl.cmake), for any Linux of its architecture.
   set(CPACK_GENERATOR TGZ)

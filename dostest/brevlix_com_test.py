@@ -5,7 +5,8 @@ gives something else, the difference is named."""
 import unittest
 
 from dosbox import DosBoxTest
-from dosmachine import BANNER, NOT_A_GUIDE, Run, guide, line, summary, write_tree
+from dosmachine import (BANNER, NOT_A_GUIDE, Run, guide, guides_read, line, summary,
+                        write_tree)
 from qemu_dos import FreeDosTest, MsDosTest
 
 TOOLS = line("TOOLS.NG", "DOS Tools and Utilities")
@@ -42,6 +43,10 @@ IN_Y = line("INY.NG", "In Y")
 GUIDE_COUNT = 150
 MANY = [line(f"G{i:03}.NG", f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)]
 
+# A list longer than the output buffer of 32 KiB: lines of 118 bytes.
+LONG_LIST_GUIDES = 300
+LONG_LIST = {f"LONG/G{i:03}.NG": guide("t" * 100) for i in range(LONG_LIST_GUIDES)}
+
 FILES = {
     "ROOT.NG": guide("In the root"),
     "G/TOOLS.NG": guide("DOS Tools and Utilities"),
@@ -69,6 +74,7 @@ FILES = {
     "TTY/ODD.NG": guide(ODD_TITLE),
     "TITLE/FULL.NG": guide(FULL_TITLE),
     **{f"MANY/G{i:03}.NG": guide(f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)},
+    **LONG_LIST,
 }
 
 # C:\G\ and 31 times ".\": a directory of 65 characters after the drive.
@@ -194,9 +200,12 @@ class BrevlixComCases:
         (self.machine.c_drive / "G" / "RO.NG").chmod(0o444)
         runs = [Run(directory, tail) for _, directory, tail, _, _ in CASES]
         # With its standard output closed, or refusing writes, the list
-        # cannot be written.
+        # cannot be written; a long list stops at its first block, and the
+        # specification after it is not searched.
         runs.append(Run(r"C:\G", "TOOLS", close_output=True))
         runs.append(Run(r"C:\G", "TOOLS", read_only_output=True))
+        runs.append(Run(r"C:\LONG", "*", close_output=True))
+        runs.append(Run(r"C:\LONG", r"* C:\G\TOOLS", close_output=True))
         # On the console, read from the screen afterwards.
         console = ["C:", r"CD \TTY", "CLS", self.machine.tool("BREVLIX.COM"),
                    self.machine.tool("SCREEN") + " " + self.machine.result("SCREEN")]
@@ -220,15 +229,23 @@ class BrevlixComCases:
                 self.assertCrLf(result.out, "the list")
                 self.assertCrLf(result.err, "standard error")
 
+        closed, read_only, closed_alone, closed_long = results[len(CASES):]
         for (what, reason), result in zip(
                 [("a closed standard output", b"invalid handle"),
                  ("a standard output open for reading only", b"access denied")],
-                results[len(CASES):]):
+                [closed, read_only]):
             with self.subTest(what):
                 self.assertEqual(result.status, "255")
                 self.assertEqual(result.err, BANNER +
                                  b"brevlix: cannot write the list: " + reason +
                                  b"\r\n" + summary(1))
+        with self.subTest("a closed standard output and a long list"):
+            self.assertEqual(closed_long.status, "255")
+            head = BANNER + b"brevlix: cannot write the list: invalid handle\r\n"
+            read = guides_read(closed_long.err, head)
+            self.assertGreater(read, 0)
+            self.assertLess(read, LONG_LIST_GUIDES)
+            self.assertEqual(closed_long.err, closed_alone.err)
 
     def test_a_redirected_title_keeps_its_bytes(self):
         # Only the line end is added: a line feed in a title gets no CR.

@@ -31,6 +31,7 @@ The tests find the DOS build in BREVLIX_DOS_BUILD (build-dos by default).
 """
 import os
 import pathlib
+import re
 import tempfile
 import unittest
 from dataclasses import dataclass
@@ -70,6 +71,16 @@ def guide(title, signature=b"NG\0"):
 
 def summary(count):
     return NO_GUIDES if count == 0 else b"\r\n%d NG database files found\r\n" % count
+
+
+def guides_read(err, head):
+    """The count of the summary after `head`, the banner and a report, in
+    what a run wrote to standard error; fails unless that is all it wrote."""
+    match = re.fullmatch(re.escape(head) + rb"\r\n(\d+) NG database files found\r\n",
+                         err)
+    if match is None:
+        raise AssertionError(f"no report and summary after the banner: {err!r}")
+    return int(match.group(1))
 
 
 def line(name, title=None):

@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from dosbox import DosBoxTest
-from dosmachine import BANNER, Run, cannot_run, guide, line, summary
+from dosmachine import BANNER, Run, cannot_run, guide, guides_read, line, summary
 from qemu_dos import FreeDosTest, MsDosTest
 
 # Read as a name, ABCDEFGH.NG. (DOSBox 0.74 passes over label entries in
@@ -69,6 +69,8 @@ RAW_DIFFERENCES = {
 # The full disk: what is left of it, and a list longer than that.
 ROOM = 1024
 LIST_GUIDES = 40
+# A list longer than the output buffer of 32 KiB: lines of 118 bytes.
+LONG_LIST_GUIDES = 300
 
 
 def mtools(*arguments):
@@ -170,12 +172,29 @@ class FatImageCases:
         many.mkdir(parents=True)
         for i in range(LIST_GUIDES):
             (many / f"G{i:02}.NG").write_bytes(guide(f"A title long enough: {i:02}"))
-        # The list to the full disk, where it is written at the end.
-        full, = self.machine.run([Run(r"C:\F", output=letter + r":\LIST.TXT")])
-        self.assertEqual(full.status, "255")
-        self.assertEqual(full.err, BANNER +
-                         b"brevlix: cannot write the list: disk full\r\n" +
-                         summary(LIST_GUIDES))
+        long_list = self.machine.c_drive / "L"
+        long_list.mkdir()
+        for i in range(LONG_LIST_GUIDES):
+            (long_list / f"G{i:03}.NG").write_bytes(guide("t" * 100))
+        full, full_alone, full_long = self.machine.run([
+            # The list to the full disk, where it is written at the end.
+            Run(r"C:\F", output=letter + r":\LIST.TXT"),
+            # A list longer than its buffer stops at the first block, and
+            # the specification after it is not searched.
+            Run(r"C:\L", "*", output=letter + r":\ALONE.TXT"),
+            Run(r"C:\L", r"* C:\F\*", output=letter + r":\LONG.TXT")])
+        with self.subTest("a full disk"):
+            self.assertEqual(full.status, "255")
+            self.assertEqual(full.err, BANNER +
+                             b"brevlix: cannot write the list: disk full\r\n" +
+                             summary(LIST_GUIDES))
+        with self.subTest("a full disk and a long list"):
+            self.assertEqual(full_long.status, "255")
+            head = BANNER + b"brevlix: cannot write the list: disk full\r\n"
+            read = guides_read(full_long.err, head)
+            self.assertGreater(read, 0)
+            self.assertLess(read, LONG_LIST_GUIDES)
+            self.assertEqual(full_long.err, full_alone.err)
 
 
 class FatImageOnMsDos(FatImageCases, MsDosTest):

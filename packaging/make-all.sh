@@ -12,8 +12,9 @@
 # The builds are the directories of OUT named for their target;
 # CMAKE_BUILD_PARALLEL_LEVEL sets how many jobs each runs (all the
 # processors unless given). Every file in the packages carries the time of
-# SOURCE_DATE_EPOCH, the last commit's unless set, so that the same sources
-# give the same bytes wherever they are built.
+# SOURCE_DATE_EPOCH, the last commit's unless set, and the modes that umask
+# 022 gives, so that the same sources give the same bytes wherever and by
+# whomever they are built.
 #   bash packaging/make-all.sh [OUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,11 +24,14 @@ source .ci/require.sh
 # dpkg-dev's dpkg-shlibdeps, file and each target's libc6 give CPack the
 # .debs' Depends; python3 checks the DOS program's stack depth as it is
 # built; musl-dev of each architecture links the static binaries.
-require cmake g++ python3 zip dpkg-dev file g++-mingw-w64-x86-64-posix \
+require cmake make g++ python3 zip dpkg-dev file g++-mingw-w64-x86-64-posix \
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libc6:arm64 libc6:armhf \
   musl-tools musl-dev:arm64 musl-dev:armhf
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+# The packages hold the modes of the files that the builds write, and the
+# .debs those of their own parts.
+umask 022
 
 rm -rf "${out:?}"/*/
 rm -f "$out"/*.deb "$out"/*.tar.gz "$out"/*.zip "$out"/*.ZIP "$out/SHA256SUMS"

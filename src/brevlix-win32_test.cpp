@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -115,6 +116,34 @@ TEST(WindowsTest, ReportsAClosedPipeAsAListThatCannotBeWritten) {
   EXPECT_EQ(between.compare(0, report.size(), report), 0) << between;
   EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 1) << between;
   EXPECT_EQ(run.status, 255);
+}
+
+// The first write of the list that fails ends the run: the files after it
+// in the directory and those of the specifications that follow are not
+// read, so the summary counts fewer guides than there are, and as many as
+// with the directory alone.
+TEST(WindowsTest, ReadsNoFurtherFileOnceAWriteOfTheListFails) {
+  // Lines of 118 bytes: the first block of 64 KiB fails before the end.
+  constexpr long kGuides = 600;
+  const std::string title(100, 't');
+  TempDir dir;
+  for (long i = 0; i < kGuides; ++i)
+    writeFile(dir / ("G" + std::to_string(1000 + i) + ".NG"), guideHeader(title));
+  std::filesystem::create_directory(dir / "SUB");
+  writeFile(dir / "SUB/LATER.NG", guideHeader("later"));
+  RunResult run = runIntoClosedPipe(dir.path(), {"*", "SUB\\*"});
+  EXPECT_EQ(run.status, 255);
+  const std::string report = "brevlix: cannot write the list: ";
+  const size_t summaryStart = run.err.rfind("\n\n");
+  ASSERT_NE(summaryStart, std::string::npos) << run.err;
+  const long read = std::strtol(run.err.c_str() + summaryStart + 2, nullptr, 10);
+  EXPECT_GT(read, 0);
+  EXPECT_LT(read, kGuides);
+  const std::string between = run.err.substr(
+      strlen(kBanner), summaryStart + 1 - strlen(kBanner));
+  EXPECT_EQ(run.err, kBanner + between + summary(read));
+  EXPECT_EQ(between.compare(0, report.size(), report), 0) << between;
+  EXPECT_EQ(run.err, runIntoClosedPipe(dir.path(), {"*"}).err);
 }
 
 // The path of `name` in `dir` in the system's own form, which names a file

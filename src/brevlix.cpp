@@ -41,6 +41,10 @@ bool listToTerminal = false;
 int listErrno = 0;  // the first failure to write the list
 bool directoryUnread = false;
 
+// Once the list has failed to be written, the run opens no further file
+// and searches no further: nothing it finds could be listed.
+bool listFailed() { return listErrno != 0; }
+
 // Takes the result of a write of the list, made with errno cleared first
 // so that a reason left by an earlier call is not taken for its own.
 void noteListWrite(int result) {
@@ -189,6 +193,8 @@ long readNGfile(const char* spec) {
     // for byte: it is the name of the file as the file system holds it.
     if (fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
       count += GetTitle(path, record);
+    if (listFailed())
+      return count;
   }
   if (record.ff_error != 0)
     reportUnreadDirectory(drive, dir, record.ff_error);
@@ -213,7 +219,7 @@ int main(int argc, char* argv[]) {
   if (argc <= 1) {
     total = readNGfile(kDefaultSpec);
   } else {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc && !listFailed(); ++i)
       total += readNGfile(argv[i]);
   }
 
@@ -224,7 +230,7 @@ int main(int argc, char* argv[]) {
   errno = 0;
   if (fclose(stdout) != 0 && errno != EBADF)
     noteListWrite(EOF);
-  if (listErrno != 0)
+  if (listFailed())
     fprintf(stderr, "brevlix: cannot write the list: %s\n",
             strerror(listErrno));
 
@@ -233,7 +239,7 @@ int main(int argc, char* argv[]) {
   else
     fprintf(stderr, "\n%ld NG database files found\n", total);
 
-  if (listErrno != 0 || directoryUnread)
+  if (listFailed() || directoryUnread)
     return kErrorStatus;
   return static_cast<int>(std::min(total, kMaxStatus));
 }

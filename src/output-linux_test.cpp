@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -43,6 +45,42 @@ TEST(OutputTest, WritesARedirectedListInLargeBlocks) {
   // The list goes out in blocks of 64 KiB, the last one part full.
   constexpr size_t kBlock = 64 * 1024;
   EXPECT_LE(run.outputWrites, static_cast<long>(run.out.size() / kBlock + 1));
+}
+
+// The first write of the list that fails ends the run: no file is opened
+// after it, neither in the rest of the directory nor for the
+// specifications that follow, and the summary counts the guides read.
+TEST(FailingOutputTest, OpensNoFileAfterTheFirstFailedWriteOfTheList) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
+  SKIP_UNLESS(canTrace(), kCannotTrace);
+  // Lines of 18 bytes: the first block of 64 KiB fails before the end.
+  constexpr long kGuides = 5000;
+  TempDir dir;
+  fillWithGuides(dir.path(), kGuides);
+  std::filesystem::create_directory(dir / "SUB");
+  writeFile(dir / "SUB/LATER.NG", guideHeader("later"));
+  const struct {
+    const char* what;
+    FailingOutput output;
+    const char* reason;
+  } cases[] = {
+      {"full", FailingOutput::kFullDisk, "No space left on device"},
+      {"closed", FailingOutput::kClosed, "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TracedRun run = runTracedIntoFailingOutput(dir.path(), {"*", "SUB/*"}, c.output);
+    EXPECT_TRUE(run.trace.outputFailed);
+    EXPECT_EQ(run.trace.opensAfterFailure, 0);
+    EXPECT_EQ(run.status, 255);
+    const std::string head =
+        kBanner + std::string("brevlix: cannot write the list: ") + c.reason + "\n";
+    ASSERT_EQ(run.err.substr(0, head.size()), head);
+    const long read = std::strtol(run.err.c_str() + head.size() + 1, nullptr, 10);
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, kGuides);
+    EXPECT_EQ(run.err, head + summary(read));
+  }
 }
 
 TEST(FailingOutputTest, EndsBySigpipeWhenThePipeClosesEarly) {

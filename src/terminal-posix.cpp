@@ -1,5 +1,4 @@
 // The terminal on POSIX systems: it shows the characters of its locale.
-#include <langinfo.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -16,8 +15,9 @@ namespace {
 
 bool utf8Locale = false;
 
-// The locale the environment names for the character type: LC_ALL, then
-// LC_CTYPE, then LANG, the first that is set and not empty.
+// The locale the environment names for the character type, in POSIX's
+// order: LC_ALL, then LC_CTYPE, then LANG, the first that is set and not
+// empty; with none of them, the C locale.
 const char* environmentLocale() {
   static const char* const kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
   for (const char* variable : kVariables) {
@@ -29,7 +29,7 @@ const char* environmentLocale() {
 }
 
 // Whether a locale name such as en_US.UTF-8 or de_DE.utf8@euro names the
-// UTF-8 encoding.
+// UTF-8 encoding: its codeset, from the dot to the end or to an '@'.
 bool namesUtf8(const char* locale) {
   const char* codeset = strchr(locale, '.');
   if (codeset == nullptr)
@@ -50,19 +50,18 @@ bool namesUtf8(const char* locale) {
 bool isTerminal(FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 void startTerminal() {
-  // Only the character type is taken from the environment: messages and
-  // numbers stay those of the C locale.
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    utf8Locale = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // The terminal's codeset is the one its locale's name gives, whatever
+  // locale files this system has or lacks, so that the Debian and the
+  // static builds show the same bytes; without a UTF-8 name it is the C
+  // locale's ASCII.
+  if (!namesUtf8(environmentLocale()))
     return;
-  }
-  // A UTF-8 locale that is not installed here (a fresh container, or
-  // another distribution's locale files) still means a UTF-8 terminal:
-  // names then show as C.UTF-8 shows them, where this system has it.
-  if (namesUtf8(environmentLocale())) {
-    setlocale(LC_CTYPE, "C.UTF-8");
-    utf8Locale = true;
-  }
+  utf8Locale = true;
+  // Only the character type changes, and to C.UTF-8 wherever the C
+  // library has it, so that names show alike under every UTF-8 name;
+  // messages and numbers stay those of the C locale.
+  if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    setlocale(LC_CTYPE, "");
 }
 
 // The C library writes every byte as it is.

@@ -1,8 +1,9 @@
-// The POSIX terminal: the locale it takes from the environment (LC_ALL,
-// LC_CTYPE or LANG, the first that is set and not empty), and what it is
-// shown of names that hold Unicode's format characters, which could reorder
-// or hide the rest of a line, or broken sequences of UTF-8; redirected, the
-// names keep their bytes.
+// The POSIX terminal: the codeset it takes from the name of the locale in
+// the environment (LC_ALL, LC_CTYPE or LANG, the first that is set and not
+// empty), the same for every build whatever locales the system has, and
+// what it is shown of names that hold Unicode's format characters, which
+// could reorder or hide the rest of a line, or broken sequences of UTF-8;
+// redirected, the names keep their bytes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,14 +61,65 @@ TEST(TerminalLocaleTest, TakesUtf8FromTheFirstLocaleVariableEvenWhenMissing) {
       {nullptr, kMissingLatin1, kMissingUtf8, false},
       {nullptr, nullptr, "xx_XX", false},
       {nullptr, nullptr, "xx_XX.UTF-16", false},
+      {nullptr, nullptr, "xx_XX.UTF-8x", false},
   };
   for (const Environment& environment : cases) {
     SCOPED_TRACE(testing::Message()
                  << "LC_ALL=" << shown(environment.lcAll)
                  << " LC_CTYPE=" << shown(environment.lcCtype)
-                 << " LANG=" << environment.lang);
+                 << " LANG=" << shown(environment.lang));
     EXPECT_EXIT(showTitleIn(environment),
                 testing::ExitedWithCode(environment.utf8 ? 0 : 1), "");
+  }
+}
+
+// One table for every Linux build, the Debian one against glibc and the
+// static ones against musl: the same variables give the same bytes. Only a
+// name whose codeset is UTF-8 means UTF-8; no name, C, POSIX, a name
+// without a codeset or with another one mean the C locale's ASCII, as do
+// locales that this system has (C) and those it lacks (the rest).
+TEST(TerminalLocaleTest, EveryBuildShowsTheCodesetThatTheLocaleNames) {
+  SKIP_UNLESS(hasLocale("C.UTF-8"), kNoUtf8Locale);
+  TempDir dir;
+  writeFile(dir / "\xc3\x84.ng", guideHeader("\x9a" "bersicht"));
+  writeFile(dir / "\xe9.ng", guideHeader("caf\x82"));
+  const std::string utf8 = std::string(kBanner) +
+                           "\u00c4.ng         -> \u00dcbersicht\n"
+                           "?.ng         -> caf\u00e9\n" +
+                           summary(2);
+  const std::string ascii = std::string(kBanner) +
+                            "??.ng        -> ?bersicht\n"
+                            "?.ng         -> caf?\n" +
+                            summary(2);
+  const struct {
+    LocaleVariables variables;
+    const std::string& shown;
+  } cases[] = {
+      {{nullptr, nullptr, nullptr}, ascii},
+      {{"", "", ""}, ascii},
+      {{nullptr, nullptr, "C"}, ascii},
+      {{nullptr, nullptr, "POSIX"}, ascii},
+      {{nullptr, nullptr, "C.UTF-8"}, utf8},
+      {{nullptr, nullptr, "en_US.UTF-8"}, utf8},
+      {{nullptr, nullptr, "de_DE.utf8@euro"}, utf8},
+      {{nullptr, nullptr, "de_DE.ISO-8859-1"}, ascii},
+      {{nullptr, nullptr, "de_DE"}, ascii},
+      {{nullptr, nullptr, "de_DE@euro"}, ascii},
+      {{"", "", "C.UTF-8"}, utf8},
+      {{"C", "C.UTF-8", "C.UTF-8"}, ascii},
+      {{"C.UTF-8", "C", "C"}, utf8},
+      {{nullptr, "C", "C.UTF-8"}, ascii},
+      {{nullptr, "en_US.UTF-8", "C"}, utf8},
+      {{"de_DE.ISO-8859-1", nullptr, "en_US.UTF-8"}, ascii},
+      {{nullptr, "de_DE.ISO-8859-1", "en_US.UTF-8"}, ascii},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "LC_ALL=" << shown(c.variables.lcAll)
+                 << " LC_CTYPE=" << shown(c.variables.lcCtype)
+                 << " LANG=" << shown(c.variables.lang));
+    EXPECT_EQ(runOnTerminal(dir.path(), {"\xc3\x84", "\xe9"}, c.variables),
+              c.shown);
   }
 }
 

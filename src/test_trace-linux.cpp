@@ -90,6 +90,7 @@ int follow(pid_t pid, const OpenHold& hold, Trace& trace) {
          PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
   int opened = 0;
   int signal = 0;
+  bool inOutputWrite = false;
   for (;;) {
     ptrace(PTRACE_SYSCALL, pid, nullptr, signal);
     signal = 0;
@@ -104,13 +105,20 @@ int follow(pid_t pid, const OpenHold& hold, Trace& trace) {
       continue;
     }
     __ptrace_syscall_info info{};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
-        info.op != PTRACE_SYSCALL_INFO_ENTRY)
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
+      continue;
+    if (info.op == PTRACE_SYSCALL_INFO_EXIT && inOutputWrite &&
+        info.exit.is_error)
+      trace.outputFailed = true;
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY)
       continue;
     const long number = static_cast<long>(info.entry.nr);
-    if (number == SYS_write && info.entry.args[0] == STDOUT_FILENO)
+    inOutputWrite = number == SYS_write && info.entry.args[0] == STDOUT_FILENO;
+    if (inOutputWrite)
       ++trace.outputWrites;
     const int path = pathArgument(number);
+    if (path >= 0 && trace.outputFailed)
+      ++trace.opensAfterFailure;
     if (!hold.active() || trace.held || path < 0)
       continue;
     const std::string name =

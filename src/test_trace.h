@@ -1,6 +1,7 @@
 // Following a run of the tool through its system calls (Linux, ptrace): a
-// run can be held at the moment it is about to open a file, and its writes
-// to the standard output are counted.
+// run can be held at the moment it is about to open a file, its writes to
+// the standard output are counted, and the files it opens after the first
+// of them that fails.
 #ifndef BREVLIX_TEST_TRACE_H_
 #define BREVLIX_TEST_TRACE_H_
 
@@ -25,6 +26,8 @@ struct OpenHold {
 struct Trace {
   bool held = false;      // whether the hold was reached
   long outputWrites = 0;  // write calls to the standard output
+  bool outputFailed = false;  // whether one of them failed
+  long opensAfterFailure = 0;  // files opened after the first that failed
 };
 
 // Whether runs can be traced here: ptrace, and the kernel's report of a

@@ -47,6 +47,18 @@ struct CountedRun : RunResult {
 // Runs brevlix traced (canTrace()), counting its writes to standard output.
 CountedRun runCountingWrites(const std::string& cwd, const Args& args);
 
+// How a traced run's standard output fails: as with >/dev/full, or closed.
+enum class FailingOutput { kFullDisk, kClosed };
+
+struct TracedRun : RunResult {
+  Trace trace;
+};
+
+// Runs brevlix traced (canTrace()) with its standard output failing as
+// `output` says.
+TracedRun runTracedIntoFailingOutput(const std::string& cwd, const Args& args,
+                                     FailingOutput output);
+
 // Whether strace can run here, to inject faults into the system calls of
 // a run.
 bool canRunStrace();

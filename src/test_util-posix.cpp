@@ -32,6 +32,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #ifdef __linux__
 #include "test_util-linux.h"
@@ -379,11 +380,23 @@ bool hasLocale(const char* locale) {
 
 std::string runOnTerminal(const std::string& cwd, const Args& args,
                           const std::string& locale) {
+  return runOnTerminal(cwd, args, {nullptr, nullptr, locale.c_str()});
+}
+
+std::string runOnTerminal(const std::string& cwd, const Args& args,
+                          const LocaleVariables& variables) {
   int terminal = -1;
   pid_t pid = startOnTerminal(cwd, args, &terminal, [&] {
-    unsetenv("LC_ALL");
-    unsetenv("LC_CTYPE");
-    setenv("LANG", locale.c_str(), 1);
+    const std::pair<const char*, const char*> settings[] = {
+        {"LC_ALL", variables.lcAll},
+        {"LC_CTYPE", variables.lcCtype},
+        {"LANG", variables.lang}};
+    for (const auto& [name, value] : settings) {
+      if (value != nullptr)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
   });
 
   std::string shown;
@@ -462,12 +475,14 @@ HeldRun runHeld(const std::string& cwd, const Args& args, User user,
 }
 
 // Runs the tool traced, followed as `hold` says, its pipes read while it
-// is followed so that it never waits on a full one.
+// is followed so that it never waits on a full one; `prepare` runs in the
+// child once the pipes are in place.
 Trace runTraced(const std::string& cwd, const Args& args, const OpenHold& hold,
-                RunResult& run) {
+                RunResult& run, const std::function<void()>& prepare = [] {}) {
   Pipes pipes;
   pid_t pid = start(cwd, wrapped(args), [&] {
     pipes.attach();
+    prepare();
     allowTracer();
     traceMe();
   });
@@ -519,6 +534,21 @@ HeldRun runHeldAtOpen(const std::string& cwd, const Args& args,
 CountedRun runCountingWrites(const std::string& cwd, const Args& args) {
   CountedRun run;
   run.outputWrites = runTraced(cwd, args, {}, run).outputWrites;
+  return run;
+}
+
+TracedRun runTracedIntoFailingOutput(const std::string& cwd, const Args& args,
+                                     FailingOutput output) {
+  TracedRun run;
+  run.trace = runTraced(cwd, args, {}, run, [output] {
+    if (output == FailingOutput::kClosed) {
+      close(STDOUT_FILENO);
+      return;
+    }
+    int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+    close(full);
+  });
   return run;
 }
 

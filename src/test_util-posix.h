@@ -49,4 +49,15 @@ bool hasLocale(const char* locale);
 std::string runOnTerminal(const std::string& cwd, const Args& args,
                           const std::string& locale = "C");
 
+// The locale variables of a run; nullptr leaves one unset.
+struct LocaleVariables {
+  const char* lcAll;
+  const char* lcCtype;
+  const char* lang;
+};
+
+// As runOnTerminal, with the locale variables as `variables` gives them.
+std::string runOnTerminal(const std::string& cwd, const Args& args,
+                          const LocaleVariables& variables);
+
 #endif  // BREVLIX_TEST_UTIL_POSIX_H_
