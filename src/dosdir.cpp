@@ -189,5 +189,5 @@ uint32_t patternKey(const char* patternName, const char* patternExt) {
 
 uint32_t entryKey(const char* entry) {
   const uint32_t key = addToKey(kKeyBasis, entry);
-  return strchr(entry, '.') != nullptr ? key : addToKey(key, ".");
+  return strrchr(entry, '.') != nullptr ? key : addToKey(key, ".");
 }
