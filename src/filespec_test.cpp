@@ -1,6 +1,7 @@
 // Where DOS's own search is the reference for what a specification finds:
-// a '.' after a '*' in the name makes a pattern that finds nothing, and a
-// space inside a quoted specification is part of the name here.
+// a '.' after a '*' in the name makes a pattern that finds nothing, as does
+// a drive that is no letter, and a space inside a quoted specification is
+// part of the name here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +75,13 @@ TEST(DotAfterStarTest, FindsNothingAsDosDoes) {
   };
   for (const SpecCase& c : cases)
     expectFinds(dir, c);
+}
+
+TEST(DriveTest, ADriveThatIsNoLetterFindsNothing) {
+  TempDir dir;
+  writeFile(dir / "B.NG", guideHeader("B.NG"));
+  for (const char* spec : {"1:B", "1:*", "?:*", "::*", "@:*", "[:*", "`:*"})
+    expectFinds(dir, {spec, {}});
 }
 
 TEST(QuotedSpaceTest, ASpaceInsideASpecificationIsPartOfTheName) {
