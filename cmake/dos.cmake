@@ -27,7 +27,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie")
 set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "Build type")
 
 # The GoogleTest tests are the host build's; the DOS build's tests run in
-# DOSBox (dostest/*_test.py).
+# DOSBox and in qemu (dostest/*_test.py).
 set(BREVLIX_TESTS OFF)
 
 # A test program could not be linked without the DOS runtime.

@@ -1,9 +1,12 @@
-"""BREVLIX.COM in DOSBox: the main paths of the tool on DOS itself, over
-fixtures on C: in 8.3 names, all runs in one start of DOSBox."""
+"""BREVLIX.COM on DOS itself: the main paths of the tool over fixtures on
+C: in 8.3 names, all runs in one start, on MS-DOS 4.0 and FreeDOS in qemu
+and on DOSBox. The cases expect what MS-DOS gives; where another DOS
+gives something else, the difference is named."""
 import unittest
 
-from dosbox import (BANNER, NOT_A_GUIDE, DosBoxTest, Run, guide, line,
-                    summary, write_tree)
+from dosbox import DosBoxTest
+from dosmachine import BANNER, NOT_A_GUIDE, Run, guide, line, summary, write_tree
+from qemu_dos import FreeDosTest, MsDosTest
 
 TOOLS = line("TOOLS.NG", "DOS Tools and Utilities")
 CLIPPER = line("CLIPPER.NG", "Clipper 5.3 Reference")
@@ -25,6 +28,7 @@ ALL_NG_GUIDES = 8
 ODD_TITLE = b"Bell\x07 BS\x08 Esc\x1b, \x9aber \x81ber \xc4\xc4"
 ODD_ON_SCREEN = b"ODD.NG       -> Bell? BS? Esc?, \x9aber \x81ber \xc4\xc4"
 
+ROOT = line("ROOT.NG", "In the root")
 IN_SUB = line("IN.NG", "In SUB")
 IN_GU = line("LONGNAME.NG", "In GU, eight letters")
 # Seven directories of eight letters, then X; with Y\, 67 characters.
@@ -35,6 +39,7 @@ GUIDE_COUNT = 150
 MANY = [line(f"G{i:03}.NG", f"Guide {i}") for i in range(1, GUIDE_COUNT + 1)]
 
 FILES = {
+    "ROOT.NG": guide("In the root"),
     "G/TOOLS.NG": guide("DOS Tools and Utilities"),
     "G/CLIPPER.NG": guide("Clipper 5.3 Reference"),
     "G/HELP.NG": guide("Help in an EH guide", b"EH\0"),
@@ -67,6 +72,11 @@ DIR_65 = "\\G\\" + ".\\" * 31
 DIR_66 = "\\G\\" + ".\\" * 30 + "GU\\"
 DIR_68 = "\\G\\" + ".\\" * 31 + "GU\\"
 
+BLANKS = "a blank inside quotes is kept"
+DOTS = "... is no directory"
+ABOVE_ROOT = ".. at the root is no directory"
+TWO_BACKSLASHES = "\\\\ begins no path on the drive"
+
 # name, current directory, command tail, the list's lines in groups (the
 # order within a group is the directory's, between groups the arguments'),
 # exit status.
@@ -98,9 +108,9 @@ CASES = [
     # LONGNAME.NG? is searched for, and \Z is never seen.
     ("a specification past 80 characters",
      r"C:\G", "C:" + DIR_65 + "LONGNAMEX.NG?\\Z", [[LONGNAME]], 1),
-    ("a name of 9 characters is cut to 8, as DOS cuts it",
+    ("a name of 9 characters is cut to 8, as MS-DOS cuts it",
      r"C:\G", "LONGNAMEX", [[LONGNAME]], 1),
-    # DOS searches the directory as typed, never a part of it: cut to 65
+    # MS-DOS searches the directory as typed, never a part of it: cut to 65
     # characters the first two would be S and X. The last two make search
     # patterns and file paths of 80 and 81 characters.
     (".\\ typed 32 times, then SUB\\*", r"C:\G", ".\\" * 32 + "SUB\\*",
@@ -123,13 +133,29 @@ CASES = [
     ("150 guides: status 100", r"C:\MANY", "", [MANY], 100),
     ("quoted arguments", r"C:\G", '"  TOOLS" "CLI"PPER "GUIDES\\*.NG"',
      [[TOOLS], [CLIPPER], GUIDES], 4),
-    # DOS names hold no spaces: DOS drops them from a path.
-    ("spaces inside quotes are dropped", r"C:\G",
-     '"TOO LS" "TOOLS .NG" "GUI DES\\*"', [[TOOLS], [TOOLS], GUIDES], 4),
-    # DOSBox takes "..." for the directory two levels up.
-    ("... goes up two levels", r"C:\G\GUIDES", r"...\G\TOOLS", [[TOOLS]], 1),
+    # A blank inside quotes stays in the name, where MS-DOS finds nothing;
+    # one that ends a name, before its dot or backslash, is as the blanks
+    # that pad the name to 8.
+    (BLANKS, r"C:\G", '"TOO LS" "TOOLS .NG" "GUI DES\\*" "GUIDES \\*"',
+     [[TOOLS], GUIDES], 3),
+    (DOTS, r"C:\G\GUIDES", r"...\G\TOOLS", [], 0),
+    (ABOVE_ROOT, r"C:\G", r"..\..\G\TOOLS", [], 0),
+    (TWO_BACKSLASHES, r"C:\G", r"\\*.NG", [], 0),
     ("device names open no device", r"C:\G", "NUL NUL.NG CON AUX", [], 0),
 ]
+
+
+# Where a DOS gives other than MS-DOS: the case's name, the DOS, and the
+# list's lines and status that DOS gives.
+DIFFERENCES = {
+    # DOSBox drops blanks from a path.
+    BLANKS: {"DOSBox": ([[TOOLS], [TOOLS], GUIDES, GUIDES], 6)},
+    # DOSBox takes "..." for the directory two levels up.
+    DOTS: {"DOSBox": ([[TOOLS]], 1)},
+    # DOSBox holds .. at the root, and reads \\ as \.
+    ABOVE_ROOT: {"DOSBox": ([[TOOLS]], 1)},
+    TWO_BACKSLASHES: {"DOSBox": ([[ROOT]], 1)},
+}
 
 
 def grouped(lines, groups):
@@ -143,26 +169,28 @@ def grouped(lines, groups):
     return pieces
 
 
-class BrevlixComTest(DosBoxTest):
+class BrevlixComCases:
+    """The cases, for a test class of each DOS."""
 
     def test_cases(self):
-        write_tree(self.dosbox.c_drive, FILES)
-        (self.dosbox.c_drive / "G" / "RO.NG").chmod(0o444)
+        write_tree(self.machine.c_drive, FILES)
+        (self.machine.c_drive / "G" / "RO.NG").chmod(0o444)
         runs = [Run(directory, tail) for _, directory, tail, _, _ in CASES]
         # With its standard output closed, the list cannot be written.
         runs.append(Run(r"C:\G", "TOOLS", close_output=True))
         # On the console, read from the screen afterwards.
-        console = ["C:", r"CD \TTY", "CLS", r"C:\B\BREVLIX.COM",
-                   r"C:\B\SCREEN C:\R\SCREEN"]
-        results = self.dosbox.run(runs, setup=console)
+        console = ["C:", r"CD \TTY", "CLS", self.machine.tool("BREVLIX.COM"),
+                   self.machine.tool("SCREEN") + " " + self.machine.result("SCREEN")]
+        results = self.machine.run(runs, setup=console)
 
         with self.subTest("the console"):
-            screen = self.dosbox.result_file("SCREEN").read_bytes()
+            screen = self.machine.result_file("SCREEN").read_bytes()
             self.assertEqual(screen, b"\r\n".join([
                 b"", *BANNER.split(b"\r\n")[1:-1], ODD_ON_SCREEN, b"",
                 b"1 NG database files found", b""]))
 
-        for (name, _, tail, groups, status), result in zip(CASES, results):
+        for (name, _, tail, *expected), result in zip(CASES, results):
+            groups, status = self.differs(DIFFERENCES, name, tuple(expected))
             with self.subTest(name, tail=tail):
                 self.assertEqual(grouped(result.lines(), groups),
                                  [sorted(group) for group in groups])
@@ -182,10 +210,22 @@ class BrevlixComTest(DosBoxTest):
 
     def test_a_redirected_title_keeps_its_bytes(self):
         # Only the line end is added: a line feed in a title gets no CR.
-        write_tree(self.dosbox.c_drive, {"RAW/G.NG": guide(b"A\nB\rC\x1aD")})
-        result, = self.dosbox.run([Run(r"C:\RAW", "G")])
+        write_tree(self.machine.c_drive, {"RAW/G.NG": guide(b"A\nB\rC\x1aD")})
+        result, = self.machine.run([Run(r"C:\RAW", "G")])
         self.assertEqual(result.out, b"G.NG         -> A\nB\rC\x1aD\r\n")
         self.assertEqual(result.status, "1")
+
+
+class BrevlixComOnMsDos(BrevlixComCases, MsDosTest):
+    pass
+
+
+class BrevlixComOnFreeDos(BrevlixComCases, FreeDosTest):
+    pass
+
+
+class BrevlixComOnDosBox(BrevlixComCases, DosBoxTest):
+    pass
 
 
 if __name__ == "__main__":

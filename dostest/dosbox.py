@@ -13,32 +13,24 @@ too; so as root DOSBox runs as nobody, to whom the start's files are
 given, and a file's permissions hold as DOS's read-only attribute does.
 (DOSBox 0.74 keeps no read-only attribute of a FAT image on opening.)
 
-Where DOSBox or a tool a suite needs cannot run, the suite skips and says
-why; in CI (the environment variable CI set) it fails instead, so that a
-passing run means the tests ran.
-
-The tests find the DOS build in BREVLIX_DOS_BUILD (build-dos by default).
+DosBox is one of the machines of dosmachine.py, whose interface it
+gives; where DOSBox cannot run, a suite skips, or in CI fails.
 """
 import os
 import pathlib
 import pwd
 import shutil
 import subprocess
-import tempfile
-import unittest
 from dataclasses import dataclass, field
 
-BUILD = pathlib.Path(os.environ.get("BREVLIX_DOS_BUILD", "build-dos"))
+# The differential test takes these from here too.
+from dosmachine import (BUILD, NOT_A_GUIDE, DosTest, Result, Run,  # noqa: F401
+                        cannot_run, require_build, write_tree)
+
 PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM")
 # One start with a few hundred runs takes some seconds; this is for a
 # batch that hangs.
 START_TIMEOUT = 120
-
-BANNER = (b"\r\nBrevlix - Norton Guides database title reader\r\n"
-          b"Version 1.00 - released 8/26/94\r\n"
-          b"Copyright (c) The Brevlix developers. Released under the MIT License.\r\n")
-NO_GUIDES = b"\r\nNo NG database files found\r\n"
-NOT_A_GUIDE = " is not a Norton Guides file!"
 
 # Whom DOSBox runs as when the tests run as root.
 UNPRIVILEGED_USER = "nobody"
@@ -77,15 +69,6 @@ serial2=disabled
 """
 
 
-def cannot_run(reason):
-    """Ends a test whose tool cannot run here: a skip with `reason`, or in
-    CI a failure."""
-    if os.environ.get("CI"):
-        raise AssertionError(f"{reason}\n(CI is set: a suite that cannot "
-                             f"run fails)")
-    raise unittest.SkipTest(reason)
-
-
 def unprivileged(tree):
     """As root, gives `tree` to UNPRIVILEGED_USER and returns the arguments
     that start a process as that user; otherwise returns none."""
@@ -99,60 +82,6 @@ def unprivileged(tree):
     return {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
 
 
-def guide(title, signature=b"NG\0"):
-    """A guide's header: signature, five bytes not examined, the title
-    (text, or the bytes themselves)."""
-    if isinstance(title, str):
-        title = title.encode("cp437")
-    return signature + b"\xff" * 5 + title + b"\0" * 8
-
-
-def summary(count):
-    return NO_GUIDES if count == 0 else b"\r\n%d NG database files found\r\n" % count
-
-
-def line(name, title=None):
-    """A line of the list, without its line end: a guide's or another file's."""
-    if title is None:
-        return name + NOT_A_GUIDE
-    return f"{name:<12} -> {title}"
-
-
-def write_tree(root, files):
-    """Writes `files`, a map of relative paths (with '/') to bytes, or to
-    None for a directory, under `root`."""
-    for relative, content in files.items():
-        path = root / relative
-        if content is None:
-            path.mkdir(parents=True, exist_ok=True)
-        else:
-            path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_bytes(content)
-
-
-@dataclass
-class Run:
-    """One run of BREVLIX.COM: the current directory it starts in (drive
-    and path), its command tail as typed after the program's name, and
-    whether its standard output is closed, or the DOS file it goes to
-    instead of the result's."""
-    directory: str
-    tail: str = ""
-    close_output: bool = False
-    output: str = None
-
-
-@dataclass
-class Result:
-    out: bytes
-    err: bytes
-    status: str  # DOSRUN's line: the exit code, or how the program ended
-
-    def lines(self):
-        """The list's lines without their CR LF."""
-        return self.out.decode("cp437").split("\r\n")[:-1] if self.out else []
-
-
 @dataclass
 class DosBox:
     """One start of DOSBox. C: is a fresh directory holding the programs;
@@ -161,14 +90,30 @@ class DosBox:
     UNPRIVILEGED_USER."""
     workdir: pathlib.Path
     mounts: list = field(default_factory=list)
+    images: int = 0
+    name = "DOSBox"
+
+    @staticmethod
+    def require():
+        require_programs()
 
     @property
     def c_drive(self):
         return self.workdir / "C"
 
-    def mount_image(self, letter, image):
-        """Mounts a FAT floppy image as drive `letter`."""
+    def mount_image(self, image):
+        """Mounts a FAT floppy image as the next drive from A: on, and
+        returns its letter."""
+        letter = "AB"[self.images]
+        self.images += 1
         self.mounts.append(f'imgmount {letter} "{image}" -t floppy')
+        return letter
+
+    def tool(self, name):
+        return rf"C:\{TOOLS_DIR}\{name}"
+
+    def result(self, name):
+        return rf"C:\{RESULTS_DIR}\{name}"
 
     def mount_directory(self, letter, directory):
         self.mounts.append(f'mount {letter} "{directory}"')
@@ -246,21 +191,9 @@ def require_programs():
     there."""
     if shutil.which("dosbox") is None:
         cannot_run("dosbox is not installed")
-    for program in PROGRAMS:
-        if not (BUILD / program).is_file():
-            raise AssertionError(f"{BUILD / program} is not built")
+    require_build(PROGRAMS)
 
 
-class DosBoxTest(unittest.TestCase):
-    """A test case with a fresh DOSBox and its directories, removed at the
-    end, and checks shared by the DOS tests."""
-
-    def setUp(self):
-        require_programs()
-        self._temporary = tempfile.TemporaryDirectory(prefix="brevlix-dos-")
-        self.addCleanup(self._temporary.cleanup)
-        self.dosbox = DosBox(pathlib.Path(self._temporary.name))
-
-    def assertCrLf(self, text, what):
-        self.assertNotIn(b"\n", text.replace(b"\r\n", b""),
-                         f"{what}: a line that does not end in CR LF")
+class DosBoxTest(DosTest):
+    """A DOS test on DOSBox."""
+    machine_class = DosBox

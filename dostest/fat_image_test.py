@@ -1,29 +1,44 @@
-"""BREVLIX.COM on FAT disk images that mtools makes, where DOS holds the
+"""BREVLIX.COM on FAT floppy images that mtools makes, where DOS holds the
 attributes that DOSBox cannot give host files (hidden, system, volume
-label), and where a disk can be full."""
+label), and where a disk can be full; on MS-DOS 4.0 and FreeDOS in qemu
+and on DOSBox. The image is the drive the machine gives it ({image} in
+the cases)."""
 import re
 import shutil
 import subprocess
 import unittest
 
-from dosbox import BANNER, DosBoxTest, Run, cannot_run, guide, line, summary
+from dosbox import DosBoxTest
+from dosmachine import BANNER, Run, cannot_run, guide, line, summary
+from qemu_dos import FreeDosTest, MsDosTest
 
 # Read as a name, ABCDEFGH.NG. (DOSBox 0.74 passes over label entries in
-# every search but one for the label alone, so here the case shows little.)
+# every search but one for the label alone, so there the case shows little;
+# MS-DOS and FreeDOS do not.)
 LABEL = "ABCDEFGHNG"
 PLAIN = line("PLAIN.NG", "Plain")
 READ_ONLY = line("RO.NG", "Read only")
 
+IN_HIDDEN = r"HID\*"
+
 # drive, command tail, the list's lines in the directory's order, status.
 ATTRIBUTE_CASES = [
-    ("A:", "", [PLAIN, READ_ONLY], 2),
-    ("A:", "*.*", [PLAIN, READ_ONLY, line("NOTES.TXT")], 2),
-    ("A:", "HIDDEN SYSTEM BOTH", [], 0),
-    ("A:", "ABCDEFGH", [], 0),
-    ("A:", "A:DIR", [], 0),
-    ("A:", "RO", [READ_ONLY], 1),
-    ("C:", "A:*.*", [PLAIN, READ_ONLY, line("NOTES.TXT")], 2),
+    ("{image}:", "", [PLAIN, READ_ONLY], 2),
+    ("{image}:", "*.*", [PLAIN, READ_ONLY, line("NOTES.TXT")], 2),
+    ("{image}:", "HIDDEN SYSTEM BOTH", [], 0),
+    ("{image}:", "ABCDEFGH", [], 0),
+    ("{image}:", "{image}:DIR", [], 0),
+    ("{image}:", "RO", [READ_ONLY], 1),
+    ("{image}:", IN_HIDDEN, [line("IN.NG", "In a hidden directory")], 1),
+    ("C:", "{image}:*.*", [PLAIN, READ_ONLY, line("NOTES.TXT")], 2),
 ]
+
+# Where a DOS gives other than MS-DOS: the command tail, the DOS, and the
+# list's lines and status that DOS gives.
+DIFFERENCES = {
+    # DOSBox 0.74 finds nothing in a hidden directory of an image.
+    IN_HIDDEN: {"DOSBox": ([], 0)},
+}
 
 # The full disk: what is left of it, and a list longer than that.
 ROOM = 1024
@@ -35,9 +50,8 @@ def mtools(*arguments):
 
 
 def attribute_image(image, workdir):
-    """A floppy image with a volume label, a guide of each attribute and a
-    directory named like a guide. (DOSBox 0.74 finds nothing in a hidden
-    directory of an image, which DOS does.)"""
+    """A floppy image with a volume label, a guide of each attribute, a
+    directory named like a guide and a guide in a hidden directory."""
     mtools("mformat", "-C", "-i", image, "-f", "1440", "-v", LABEL, "::")
     files = {
         "PLAIN.NG": guide("Plain"), "HIDDEN.NG": guide("Hidden"),
@@ -49,9 +63,12 @@ def attribute_image(image, workdir):
         source.write_bytes(content)
         mtools("mcopy", "-i", image, source, "::" + name)
     mtools("mmd", "-i", image, "::DIR.NG")
+    mtools("mmd", "-i", image, "::HID")
+    (workdir / "IN.NG").write_bytes(guide("In a hidden directory"))
+    mtools("mcopy", "-i", image, workdir / "IN.NG", "::HID/IN.NG")
     for attributes, name in [("+h", "HIDDEN.NG"), ("+s", "SYSTEM.NG"),
                              ("+h", "BOTH.NG"), ("+s", "BOTH.NG"),
-                             ("+r", "RO.NG")]:
+                             ("+r", "RO.NG"), ("+h", "HID")]:
         mtools("mattrib", "-i", image, attributes, "::" + name)
 
 
@@ -66,39 +83,58 @@ def full_image(image, workdir):
     mtools("mcopy", "-i", image, filler, "::FILLER")
 
 
-class FatImageTest(DosBoxTest):
+def require_mtools():
+    for tool in ("mformat", "mcopy", "mattrib", "mmd", "mdir"):
+        if shutil.which(tool) is None:
+            cannot_run(f"{tool} (mtools) is not installed")
 
-    def test_attributes_and_a_full_disk(self):
-        for tool in ("mformat", "mcopy", "mattrib", "mmd", "mdir"):
-            if shutil.which(tool) is None:
-                cannot_run(f"{tool} (mtools) is not installed")
-        workdir = self.dosbox.workdir
+
+class FatImageCases:
+    """The cases, for a test class of each DOS."""
+
+    def test_attributes(self):
+        require_mtools()
+        workdir = self.machine.workdir
         attribute_image(workdir / "attrib.img", workdir)
-        full_image(workdir / "full.img", workdir)
-        self.dosbox.mount_image("a", workdir / "attrib.img")
-        self.dosbox.mount_image("b", workdir / "full.img")
-        many = self.dosbox.c_drive / "F"
-        many.mkdir(parents=True)
-        for i in range(LIST_GUIDES):
-            (many / f"G{i:02}.NG").write_bytes(guide(f"A title long enough: {i:02}"))
-
-        runs = [Run(drive + "\\", tail) for drive, tail, _, _ in ATTRIBUTE_CASES]
-        # The list to the full disk, where it is written at the end.
-        runs.append(Run(r"C:\F", output=r"B:\LIST.TXT"))
-        results = self.dosbox.run(runs)
-
-        for (drive, tail, lines, status), result in zip(ATTRIBUTE_CASES, results):
+        letter = self.machine.mount_image(workdir / "attrib.img")
+        cases = [(drive.format(image=letter), tail.format(image=letter), lines, status)
+                 for drive, tail, lines, status in ATTRIBUTE_CASES]
+        results = self.machine.run([Run(drive + "\\", tail)
+                                    for drive, tail, _, _ in cases])
+        for (drive, tail, *expected), result in zip(cases, results):
+            lines, status = self.differs(DIFFERENCES, tail, tuple(expected))
             with self.subTest(drive=drive, tail=tail):
                 self.assertEqual(result.lines(), lines)
                 self.assertEqual(result.status, str(status))
                 self.assertEqual(result.err, BANNER + summary(status))
 
-        full = results[-1]
-        with self.subTest("a full disk"):
-            self.assertEqual(full.status, "255")
-            self.assertEqual(full.err, BANNER +
-                             b"brevlix: cannot write the list: disk full\r\n" +
-                             summary(LIST_GUIDES))
+    def test_a_full_disk(self):
+        require_mtools()
+        workdir = self.machine.workdir
+        full_image(workdir / "full.img", workdir)
+        letter = self.machine.mount_image(workdir / "full.img")
+        many = self.machine.c_drive / "F"
+        many.mkdir(parents=True)
+        for i in range(LIST_GUIDES):
+            (many / f"G{i:02}.NG").write_bytes(guide(f"A title long enough: {i:02}"))
+        # The list to the full disk, where it is written at the end.
+        full, = self.machine.run([Run(r"C:\F", output=letter + r":\LIST.TXT")])
+        self.assertEqual(full.status, "255")
+        self.assertEqual(full.err, BANNER +
+                         b"brevlix: cannot write the list: disk full\r\n" +
+                         summary(LIST_GUIDES))
+
+
+class FatImageOnMsDos(FatImageCases, MsDosTest):
+    pass
+
+
+class FatImageOnFreeDos(FatImageCases, FreeDosTest):
+    pass
+
+
+class FatImageOnDosBox(FatImageCases, DosBoxTest):
+    pass
 
 
 if __name__ == "__main__":

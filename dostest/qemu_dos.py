@@ -1,0 +1,428 @@
+"""Runs DOS programs on a real DOS kernel for the DOS tests: MS-DOS 4.0 or
+FreeDOS, booted from a copy of its floppy in qemu-system-i386, headless,
+with many runs per boot.
+
+Each boot is one batch. The harness makes FAT16 hard disk images with
+mtools: C: from the host directory `c_drive`, and the results drive
+(D:, a second disk, by default) holding the programs, the batch and
+what the runs write. The copy of the floppy gets an AUTOEXEC.BAT that
+goes to the batch; the batch ends with OFF.COM, which writes a byte to
+qemu's isa-debug-exit port, and qemu ends. The results are read back
+from the image with mtools. As in DOSBox, each run goes through
+DOSRUN.COM, which gives the program's standard error and exit code to
+files, since COMMAND.COM can redirect neither.
+
+    machine = QemuDos(workdir, dos=MS_DOS)      # or FREE_DOS
+    write_tree(machine.c_drive, {...})
+    letter = machine.mount_image(floppy_image)  # B:, the second floppy
+    results = machine.run([Run(r"C:\\G", "*.NG"), ...], setup=[...])
+    machine.result_file("SCREEN").read_bytes()
+
+QemuDos(workdir, dos=MS_DOS, cpu="486", results_drive="D",
+        qemu_options=(), drive_files=None, programs=(), timeout=...):
+    dos            MS_DOS or FREE_DOS: the floppy booted (a Dos: its name,
+                   as cases name differences, and where its image is)
+    cpu            qemu's CPU model; under TCG a 486 has no instruction
+                   of the 686 (CMOV, ...)
+    results_drive  "D", a disk of its own, or "C", in C:\\R beside the tree
+    qemu_options   more arguments for qemu, such as a -monitor socket
+    drive_files    a map of a drive letter to qemu's file= for its disk,
+                   with {image} for the image's path: for example
+                   "blkdebug:RULES:{image}" makes reads of chosen
+                   sectors fail
+    programs       more host files copied beside the build's programs
+    timeout        seconds for the whole boot, after which the test fails
+                   with what the screen showed
+
+Beyond the machine's interface (dosmachine.py):
+    machine.commands(lines)       runs DOS command lines as they are, as
+                                  one batch; returns nothing
+    machine.image(letter)         the host path of a hard disk's image,
+                                  there once run or commands has begun
+    machine.tool(name)            a program's DOS path, for the batch
+    machine.screen()              after a run, the text screen as lines
+    machine.started(), ended()    whether the batch began and finished
+
+The batch never reaches DOS cut: COMMAND.COM of MS-DOS 4.0 keeps only
+the first 127 characters of a batch line, and a longer line is refused
+here (ValueError).
+
+Where qemu or mtools is missing, or qemu does not start, or a floppy is
+not there, the suite skips with the reason; in CI it fails. A DOS that
+boots but cannot start the batch (it cannot read the results drive) keeps
+its screen on the boot floppy and ends the machine: the test fails with
+that screen. The floppies
+are looked for beside the project, in ../shared (BREVLIX_MSDOS_FLOPPY and
+BREVLIX_FREEDOS_FLOPPY name others); they are never changed, and every
+boot is from a fresh copy.
+"""
+import os
+import pathlib
+import re
+import shutil
+import struct
+import subprocess
+from dataclasses import dataclass
+
+from dosmachine import BUILD, DosTest, Result, cannot_run, require_build
+
+PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM", "OFF.COM")
+SHARED = pathlib.Path(__file__).resolve().parent.parent.parent / "shared"
+
+
+@dataclass(frozen=True)
+class Dos:
+    """A DOS on a boot floppy: its name, the floppy's path, and whether
+    its kernel waits for F5/F8 at boot (FreeDOS's KERNEL.SYS)."""
+    name: str
+    floppy: pathlib.Path
+    kernel_waits: bool
+
+
+MS_DOS = Dos("MS-DOS", pathlib.Path(os.environ.get(
+    "BREVLIX_MSDOS_FLOPPY", SHARED / "msdos" / "msdos40.img")), False)
+FREE_DOS = Dos("FreeDOS", pathlib.Path(os.environ.get(
+    "BREVLIX_FREEDOS_FLOPPY", SHARED / "freedos" / "freedos-boot-1440k.img")), True)
+
+QEMU = "qemu-system-i386"
+# A few hundred runs take some tens of seconds under TCG; this is for a
+# batch that hangs.
+BOOT_TIMEOUT = 300
+# What qemu exits with when OFF.COM writes its byte (0) to the port.
+OFF_STATUS = 1
+DEBUG_EXIT = "isa-debug-exit,iobase=0xf4,iosize=0x04"
+# A date for the machine's clock, so that what DOS writes is the same on
+# every boot.
+CLOCK = "2000-01-01T12:00:00"
+
+# The longest batch line COMMAND.COM of MS-DOS 4.0 keeps.
+LONGEST_LINE = 127
+RESULTS_DIR = "R"
+# Where the boot floppy keeps the screen when the batch cannot start.
+SCREEN_FILE = "SCREEN.TXT"
+
+# The disks: 16 heads and 63 sectors a track, as qemu's BIOS reads the
+# partition table; one partition from the second track on, FAT16.
+SECTOR = 512
+HEADS = 16
+SECTORS_PER_TRACK = 63
+PARTITION_START = SECTORS_PER_TRACK
+CYLINDERS = 32  # 15.75 MiB: below 32 MiB, where MS-DOS 4.0 warns of SHARE
+FAT16_UNDER_32M = 0x04
+# MS-DOS 4.0's IO.SYS takes a partition's BPB only where its OEM name is
+# one it knows, and only with one reserved sector.
+OEM_NAME = b"MSDOS4.0"
+OEM_OFFSET = 3
+VOLUME_ID = "19890617"
+MBR_TABLE = 446
+MBR_SIGNATURE = b"\x55\xaa"
+
+# FreeDOS's kernel waits for F5/F8 as long as a byte of its configuration
+# block says: the block begins "CONFIG", a word of its size, two bytes,
+# then that one; -1 waits not at all.
+KERNEL = "KERNEL.SYS"
+KERNEL_CONFIG = b"CONFIG"
+SKIP_CONFIG_SECONDS = 10
+NO_WAIT = 0xff
+
+# The text screen, as qemu's monitor reads it from the VGA's memory.
+TEXT_MEMORY = 0xb8000
+COLUMNS = 80
+ROWS = 25
+
+
+def mtools_environment():
+    # No long names; and no check of a BPB's geometry against the image.
+    return dict(os.environ, MTOOLS_NO_VFAT="1", MTOOLS_SKIP_CHECK="1")
+
+
+def mtools(*arguments):
+    return subprocess.run([str(argument) for argument in arguments], check=True,
+                          capture_output=True, env=mtools_environment()).stdout
+
+
+def chs(sector):
+    """A partition table's cylinder, head and sector bytes for an LBA."""
+    cylinder, rest = divmod(sector, HEADS * SECTORS_PER_TRACK)
+    head, sector_on_track = divmod(rest, SECTORS_PER_TRACK)
+    return bytes([head, (sector_on_track + 1) | (cylinder >> 8) << 6,
+                  cylinder & 0xff])
+
+
+def make_hard_disk(image):
+    """Makes `image` an empty hard disk with one FAT16 partition that both
+    DOSes read, and returns the partition's mtools image name."""
+    sectors = CYLINDERS * HEADS * SECTORS_PER_TRACK
+    partition = sectors - PARTITION_START
+    with open(image, "wb") as disk:
+        disk.truncate(sectors * SECTOR)
+    subprocess.run(["mkfs.fat", "-F", "16", "-R", "1", "-a", "-i", VOLUME_ID,
+                    "-g", f"{HEADS}/{SECTORS_PER_TRACK}", "-h", str(PARTITION_START),
+                    f"--offset={PARTITION_START}", "--invariant", str(image),
+                    str(partition * SECTOR // 1024)],
+                   check=True, capture_output=True)
+    entry = (b"\x00" + chs(PARTITION_START) + bytes([FAT16_UNDER_32M]) +
+             chs(sectors - 1) + struct.pack("<II", PARTITION_START, partition))
+    with open(image, "r+b") as disk:
+        disk.seek(MBR_TABLE)
+        disk.write(entry)
+        disk.seek(SECTOR - len(MBR_SIGNATURE))
+        disk.write(MBR_SIGNATURE)
+        disk.seek(PARTITION_START * SECTOR + OEM_OFFSET)
+        disk.write(OEM_NAME)
+    return f"{image}@@{PARTITION_START * SECTOR}"
+
+
+def copy_tree(volume, root, into="::"):
+    """Copies the host tree `root` into the directory `into` of `volume`,
+    in the names' order, a file without write permission read-only."""
+    entries = sorted(root.iterdir(), key=lambda entry: entry.name)
+    files = [entry for entry in entries if entry.is_file()]
+    if files:
+        mtools("mcopy", "-i", volume, *files, into + "/")
+    read_only = [into + "/" + entry.name for entry in files
+                 if not os.access(entry, os.W_OK) or not entry.stat().st_mode & 0o200]
+    if read_only:
+        mtools("mattrib", "-i", volume, "+r", *read_only)
+    for entry in entries:
+        if entry.is_dir():
+            mtools("mmd", "-i", volume, into + "/" + entry.name)
+            copy_tree(volume, entry, into + "/" + entry.name)
+
+
+def boot_floppy(dos, copy, autoexec, programs):
+    """Copies the floppy of `dos` to `copy`, with `autoexec` as its
+    AUTOEXEC.BAT, `programs` in its root and, for FreeDOS, a kernel that
+    does not wait."""
+    shutil.copyfile(dos.floppy, copy)
+    copy.chmod(0o644)
+    work = copy.parent
+    batch = work / "AUTOEXEC.BAT"
+    batch.write_bytes(autoexec)
+    mtools("mcopy", "-o", "-i", copy, batch, *programs, "::")
+    if dos.kernel_waits:
+        kernel = work / KERNEL
+        mtools("mcopy", "-o", "-i", copy, f"::{KERNEL}", kernel)
+        data = bytearray(kernel.read_bytes())
+        data[data.index(KERNEL_CONFIG) + SKIP_CONFIG_SECONDS] = NO_WAIT
+        kernel.write_bytes(data)
+        mtools("mcopy", "-o", "-i", copy, kernel, f"::{KERNEL}")
+
+
+def screen_rows(dump):
+    """The text screen's rows from the monitor's words of the VGA's
+    memory (character low, colour high), without trailing blanks."""
+    words = [int(word, 16) for row in re.findall(r"^[0-9a-f]+: (.*)$", dump, re.M)
+             for word in re.findall(r"0x([0-9a-f]{4})", row)]
+    text = bytes(word & 0xff for word in words).decode("cp437")
+    rows = [text[at:at + COLUMNS].rstrip() for at in range(0, len(text), COLUMNS)]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+class QemuDos:
+    """One boot of MS-DOS 4.0 or FreeDOS in qemu: see the module's text."""
+
+    def __init__(self, workdir, dos=MS_DOS, cpu="486", results_drive="D",
+                 qemu_options=(), drive_files=None, programs=(),
+                 timeout=BOOT_TIMEOUT):
+        if not dos.floppy.is_file():
+            cannot_run(f"the {dos.name} floppy is not there: {dos.floppy}")
+        self.workdir = workdir
+        self.dos = dos
+        self.cpu = cpu
+        self.results_drive = results_drive.upper()
+        self.qemu_options = list(qemu_options)
+        self.drive_files = dict(drive_files or {})
+        self.programs = [BUILD / program for program in PROGRAMS] + list(programs)
+        self.timeout = timeout
+        self.floppies = []
+        self.output = ""
+        self.c_drive.mkdir(parents=True, exist_ok=True)
+
+    name = property(lambda self: self.dos.name)
+    c_drive = property(lambda self: self.workdir / "C")
+
+    @staticmethod
+    def require():
+        """Skips (in CI fails) when qemu or mtools is missing; the build
+        must be there."""
+        for tool in (QEMU, "mcopy", "mmd", "mattrib", "mdir", "mtype", "mkfs.fat"):
+            if shutil.which(tool) is None:
+                cannot_run(f"{tool} is not installed")
+        require_build(PROGRAMS)
+
+    def mount_image(self, image):
+        """Gives a FAT floppy image the second floppy drive, B:."""
+        if self.floppies:
+            raise ValueError("qemu has one floppy drive beside the boot floppy")
+        self.floppies.append(image)
+        return "B"
+
+    def image(self, letter):
+        return self.workdir / f"{letter.upper()}.img"
+
+    def tool(self, name):
+        return rf"{self.results_drive}:\{RESULTS_DIR}\{name}"
+
+    def result(self, name):
+        return self.tool(name)
+
+    def result_file(self, name):
+        return self.workdir / RESULTS_DIR / name
+
+    def started(self):
+        return self.result_file("STARTED").exists()
+
+    def ended(self):
+        return self.result_file("ENDED").exists()
+
+    def screen(self):
+        return self.screen_text
+
+    def run(self, runs, setup=()):
+        """Runs each of `runs` in one boot, after the DOS commands in
+        `setup`, and returns their results in order."""
+        batch = list(setup)
+        for number, run in enumerate(runs):
+            batch += self._commands(number, run)
+        self.commands(batch)
+        return [self._result(number) for number in range(len(runs))]
+
+    def commands(self, lines):
+        """Runs `lines` as a batch in one boot; fails when the boot does
+        not reach the end of the batch."""
+        drive = self.results_drive
+        batch = ["@ECHO OFF", f"{drive}:", rf"CD \{RESULTS_DIR}",
+                 "ECHO started>STARTED", *lines,
+                 f"{drive}:", rf"CD \{RESULTS_DIR}", "ECHO ended>ENDED", "OFF"]
+        too_long = [line for line in batch if len(line) > LONGEST_LINE]
+        if too_long:
+            raise ValueError(f"batch lines longer than {LONGEST_LINE} "
+                             f"characters, which MS-DOS cuts: {too_long}")
+        self._make_disks(("\r\n".join(batch) + "\r\n").encode("cp437"))
+        status = self._boot()
+        self._collect()
+        if status is None:
+            raise AssertionError(f"{self.name} in qemu did not end within "
+                                 f"{self.timeout} s; the screen showed:\n" +
+                                 "\n".join(self.screen_text))
+        if not self.started() and status == OFF_STATUS:
+            screen = mtools("mtype", "-i", self.workdir / "A.img", f"::{SCREEN_FILE}")
+            raise AssertionError(f"{self.name} in qemu did not start the batch; "
+                                 f"the screen showed:\n" + screen.decode("cp437"))
+        if not self.started():
+            cannot_run(f"{self.name} does not start in qemu (status {status}); "
+                       f"it said:\n{self.output[-2000:]}")
+        if not self.ended() or status != OFF_STATUS:
+            raise AssertionError(f"{self.name} in qemu stopped before the end "
+                                 f"of the batch (status {status}); the screen "
+                                 f"showed:\n" + "\n".join(self.screen_text))
+
+    def _commands(self, number, run):
+        drive, directory = run.directory.split(":", 1)
+        close = "/C " if run.close_output else ""
+        # Relative to the results directory, the current one of its drive
+        # unless the run is on that drive, so that a line leaves the command
+        # tail as much room as it can.
+        results = f"{self.results_drive}:"
+        if drive.upper() == self.results_drive:
+            results = self.result("")
+        out = f"{results}{number}"
+        tail = " " + run.tail if run.tail else ""
+        return [f"{drive}:", "CD " + (directory or "\\"),
+                f"DOSRUN {close}{out}.E {out}.S {results}BREVLIX.COM"
+                f"{tail} >{run.output or out + '.O'}"]
+
+    def _make_disks(self, batch):
+        self.volumes = {}
+        for letter in sorted({"C", self.results_drive}):
+            self.volumes[letter] = make_hard_disk(self.image(letter))
+        copy_tree(self.volumes["C"], self.c_drive)
+        results = self.volumes[self.results_drive]
+        mtools("mmd", "-i", results, f"::{RESULTS_DIR}")
+        staged = self.workdir / "staged"
+        shutil.rmtree(staged, ignore_errors=True)
+        staged.mkdir()
+        for program in self.programs:
+            shutil.copy(program, staged / program.name)
+        (staged / "RUN.BAT").write_bytes(batch)
+        copy_tree(results, staged, f"::{RESULTS_DIR}")
+        # The batch is gone to for good; should it not be there, the screen
+        # is kept on the floppy, and the machine ends.
+        autoexec = "\r\n".join([
+            "@ECHO OFF", rf"PATH {self.results_drive}:\{RESULTS_DIR}",
+            self.tool("RUN.BAT"), rf"A:\SCREEN A:\{SCREEN_FILE}", r"A:\OFF", ""])
+        boot_floppy(self.dos, self.workdir / "A.img", autoexec.encode("cp437"),
+                    [BUILD / "SCREEN.COM", BUILD / "OFF.COM"])
+
+    def _arguments(self):
+        arguments = [QEMU, "-nodefaults", "-display", "none", "-vga", "std",
+                     "-accel", "tcg", "-cpu", self.cpu, "-m", "16",
+                     "-rtc", f"base={CLOCK},clock=vm",
+                     "-device", DEBUG_EXIT, "-monitor", "stdio",
+                     "-boot", "a", "-drive",
+                     f"if=floppy,index=0,format=raw,file={self.workdir / 'A.img'}"]
+        for image in self.floppies:
+            arguments += ["-drive", f"if=floppy,index=1,format=raw,file={image}"]
+        for index, letter in enumerate(sorted(self.volumes)):
+            file = self.drive_files.get(letter, "{image}").format(
+                image=self.image(letter))
+            arguments += ["-drive", f"if=ide,index={index},format=raw,file={file}"]
+        return arguments + self.qemu_options
+
+    def _boot(self):
+        """Boots and waits for qemu's end: its status, or None after the
+        timeout, when qemu is stopped. Keeps the screen either way."""
+        try:
+            qemu = subprocess.Popen(self._arguments(), stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT)
+        except OSError as error:
+            cannot_run(f"{QEMU} does not start: {error}")
+        with qemu:
+            try:
+                qemu.wait(self.timeout)
+                status = qemu.returncode
+                self.output = qemu.communicate()[0].decode(errors="replace")
+                self.screen_text = []
+            except subprocess.TimeoutExpired:
+                status = None
+                dump = f"xp /{COLUMNS * ROWS}hx {TEXT_MEMORY:#x}\nquit\n".encode()
+                self.output = qemu.communicate(dump)[0].decode(errors="replace")
+                self.screen_text = screen_rows(self.output)
+        return status
+
+    def _collect(self):
+        results = self.workdir / RESULTS_DIR
+        shutil.rmtree(results, ignore_errors=True)
+        results.mkdir()
+        listing = mtools("mdir", "-b", "-i", self.volumes[self.results_drive],
+                         f"::{RESULTS_DIR}").decode("cp437").split()
+        names = [path.rsplit("/", 1)[-1] for path in listing]
+        if names:
+            mtools("mcopy", "-n", "-i", self.volumes[self.results_drive],
+                   *[f"::{RESULTS_DIR}/{name}" for name in names], results)
+        for entry in results.iterdir():
+            entry.rename(entry.with_name(entry.name.upper()))
+
+    def _result(self, number):
+        def read(suffix):
+            found = self.result_file(f"{number}.{suffix}")
+            return found.read_bytes() if found.exists() else None
+        status = read("S")
+        return Result(read("O") or b"", read("E"),
+                      status.decode("cp437").strip() if status is not None else None)
+
+
+class MsDosTest(DosTest):
+    """A DOS test on MS-DOS 4.0 in qemu."""
+    machine_class = QemuDos
+    machine_options = {"dos": MS_DOS}
+
+
+class FreeDosTest(DosTest):
+    """A DOS test on FreeDOS in qemu."""
+    machine_class = QemuDos
+    machine_options = {"dos": FREE_DOS}
