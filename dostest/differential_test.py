@@ -577,6 +577,11 @@ def unmapped_drive(tree, argument):
     return drive_split(argument)[0].upper() == UNMAPPED_DRIVE + ":"
 
 
+def freedos_network_name(tree, argument):
+    drive, rest = drive_split(argument)
+    return not drive and rest[:2] == "\\\\"
+
+
 def two_leading_separators(tree, argument):
     _, rest = drive_split(argument)
     return len(rest) >= 2 and rest[0] in "\\/" and rest[1] in "\\/"
@@ -661,6 +666,13 @@ def second_dot(tree, argument):
                for part in parts + [final])
 
 
+def wildcard_directory(tree, argument):
+    """A directory with a wildcard, even one that a '..' after it takes
+    away: MS-DOS takes it for no name."""
+    parts, _ = dos_parts(argument)
+    return any(set(part) & set("*?") for part in parts)
+
+
 def above_root(tree, argument):
     """Whether the argument's '..' climb above the drive's root, read on
     the text, as DOS reads them."""
@@ -680,22 +692,29 @@ def above_root(tree, argument):
 def msdos_blanks(argument):
     """The argument as MS-DOS reads it when it holds blanks: a blank that
     ends a name or extension is its padding and drops away; a blank
-    before anything but wildcards names no file (None). BREVLIX.COM has
-    cut the final name to 8 and its extension to 3 before."""
+    before anything but wildcards names no file (None), unless a '..'
+    after it takes its directory away on the text. BREVLIX.COM has cut
+    the final name to 8 and its extension to 3 before."""
     drive, directory, name, ext = dos_split(argument)
     separators = re.findall(r"[\\/]", directory)
     parts = components(directory) + [name[:8] + ext[:4]]
-    read = []
+    read, kept = [], []
     for part in parts:
-        pieces = []
+        pieces, named = [], True
         for piece in re.split(r"(\.)", part):
             blank = piece.find(" ")
             if blank >= 0:
-                if piece[blank:].strip(" ?*"):
-                    return None
+                named = named and not piece[blank:].strip(" ?*")
                 piece = piece[:blank]
             pieces.append(piece)
         read.append("".join(pieces))
+        names = [at for at, (known, _) in enumerate(kept) if known not in ("", ".")]
+        if read[-1] == ".." and names and kept[names[-1]][0] != "..":
+            del kept[names[-1]]
+        else:
+            kept.append((read[-1], named))
+    if not all(named for _, named in kept):
+        return None
     text = "".join(part + separator for part, separator in zip(read, separators))
     return drive + text + read[-1]
 
@@ -817,6 +836,14 @@ DIFFERENCES = [
         second_dot,
         lambda tree, spec, a: {"dos": Expected("dos", NOTHING)}),
     Difference(
+        "dos-wildcard-directory",
+        "docs/differences.md",
+        "MS-DOS finds nothing for a path with a wildcard in a directory, "
+        "even where a '..' after it takes that directory away on the text, "
+        "as Windows and DOSBox do",
+        wildcard_directory,
+        lambda tree, spec, a: {"dos": Expected("dos", NOTHING)}),
+    Difference(
         "dos-two-leading-separators",
         "docs/differences.md",
         "MS-DOS finds nothing for a path that begins with two separators, "
@@ -824,6 +851,14 @@ DIFFERENCES = [
         "Windows does after a drive",
         two_leading_separators,
         lambda tree, spec, a: {"dos": Expected("dos", NOTHING)}),
+    Difference(
+        "freedos-two-separators",
+        "docs/dos.md",
+        "FreeDOS finds nothing for a path that begins with two backslashes "
+        "and no drive, and reads any other two separators at the start "
+        "from the root, as Linux does",
+        freedos_network_name,
+        lambda tree, spec, a: {"freedos": Expected("freedos", NOTHING)}),
     Difference(
         "dos-above-the-root",
         "docs/differences.md",
