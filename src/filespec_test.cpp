@@ -84,6 +84,24 @@ TEST(DriveTest, ADriveThatIsNoLetterFindsNothing) {
     expectFinds(dir, {spec, {}});
 }
 
+TEST(DosForbiddenCharacterTest, IsAnOrdinaryCharacterOfANameHere) {
+  TempDir dir;
+  for (const char* name : {"C++.NG", "A,B.NG", "X;1.NG", "G[1].NG", "AB.NG"})
+    writeFile(dir / name, guideHeader(name));
+  // MS-DOS finds nothing for any of these.
+  const SpecCase cases[] = {
+      {"C++", {"C++.NG"}},
+      {"A,B", {"A,B.NG"}},
+      {"X;1.NG", {"X;1.NG"}},
+      {"G[1]", {"G[1].NG"}},
+      {"A=B", {}},
+      {"A?B", {"A,B.NG"}},
+      {"*;", {"A,B.NG", "AB.NG", "C++.NG", "G[1].NG", "X;1.NG"}},
+  };
+  for (const SpecCase& c : cases)
+    expectFinds(dir, c);
+}
+
 TEST(QuotedSpaceTest, ASpaceInsideASpecificationIsPartOfTheName) {
   TempDir dir;
   for (const char* name : {"B.NG", "AB.NG", "A B.NG"})
