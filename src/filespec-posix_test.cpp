@@ -278,8 +278,10 @@ TEST(PosixPathTest, OnlyALetterBeforeAColonIsADrive) {
   const ListCase cases[] = {
       {"1:B", ""},
       {"1:*", ""},
-      {"B:B", b},
-      {"x:B", b},
+      {"A:B", b},
+      {"Z:B", b},
+      {"a:B", b},
+      {"z:B", b},
       {"B:1:B", guideLine("1:B.NG", "1:b")},
   };
   for (const ListCase& c : cases) {
