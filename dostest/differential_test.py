@@ -631,11 +631,17 @@ def dosbox_reading(spec, argument, read):
 
 
 def msdos_reading(spec, argument, read):
-    """MS-DOS's result for `spec` is its result for the argument as it
-    reads it; None reads as a name no file has."""
+    """MS-DOS's result for `spec`, and FreeDOS's, is its result for the
+    argument as it reads it; None reads as a name no file has."""
     if read is None:
-        return {"dos": Expected("dos", NOTHING)}
-    return {"dos": Expected("dos", replace_argument(spec, argument, read))}
+        return msdos_nothing()
+    return {system: Expected(system, replace_argument(spec, argument, read))
+            for system in ("dos", "freedos")}
+
+
+def msdos_nothing(*_):
+    """MS-DOS, and FreeDOS with it, finds nothing."""
+    return {system: Expected(system, NOTHING) for system in ("dos", "freedos")}
 
 
 def forbidden_characters(tree, argument):
@@ -834,7 +840,7 @@ DIFFERENCES = [
         "MS-DOS finds nothing for a name or directory with a second dot "
         "(A.B.NG, X.NG.\\*, ...); Linux and Windows names may hold dots",
         second_dot,
-        lambda tree, spec, a: {"dos": Expected("dos", NOTHING)}),
+        msdos_nothing),
     Difference(
         "dos-wildcard-directory",
         "docs/differences.md",
@@ -842,7 +848,7 @@ DIFFERENCES = [
         "even where a '..' after it takes that directory away on the text, "
         "as Windows and DOSBox do",
         wildcard_directory,
-        lambda tree, spec, a: {"dos": Expected("dos", NOTHING)}),
+        msdos_nothing),
     Difference(
         "dos-two-leading-separators",
         "docs/differences.md",
@@ -865,7 +871,7 @@ DIFFERENCES = [
         "MS-DOS finds nothing for a path whose '..' climb above the root; "
         "Linux, Windows and DOSBox stay at the root",
         above_root,
-        lambda tree, spec, a: {"dos": Expected("dos", NOTHING)}),
+        msdos_nothing),
     Difference(
         "dosbox-79-characters",
         "docs/dos.md",
