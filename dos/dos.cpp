@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr uint16_t kFlushBuffers = 0x0d00;
 constexpr uint16_t kSetTransferArea = 0x1a00;
 constexpr uint16_t kVersion = 0x3000;
 constexpr uint16_t kCreate = 0x3c00;
@@ -102,11 +101,6 @@ int dosFindFirst(const char* pattern, uint8_t attributes) {
 }
 
 int dosFindNext() { return errorOf({kFindNext}); }
-
-void dosFlushBuffers() {
-  Registers r = {kFlushBuffers};
-  call(r);
-}
 
 uint8_t dosMajorVersion() {
   Registers r = {kVersion};

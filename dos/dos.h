@@ -57,9 +57,6 @@ int dosFindNext();
 // The error of the find that has found everything.
 inline constexpr int kNoMoreFiles = 18;
 
-// Writes every buffer DOS holds to its disk (AH=0Dh).
-void dosFlushBuffers();
-
 // DOS's major version number (AH=30h).
 uint8_t dosMajorVersion();
 

@@ -35,6 +35,9 @@ START_TIMEOUT = 120
 # Whom DOSBox runs as when the tests run as root.
 UNPRIVILEGED_USER = "nobody"
 
+# The drives of the floppy images a test mounts, in turn.
+FLOPPY_LETTERS = "AB"
+
 # The programs and the batch on C: of every start, the results beside them.
 TOOLS_DIR = "B"
 RESULTS_DIR = "R"
@@ -90,7 +93,8 @@ class DosBox:
     UNPRIVILEGED_USER."""
     workdir: pathlib.Path
     mounts: list = field(default_factory=list)
-    images: int = 0
+    floppies: int = 0
+    # What a case names its differences in DOSBox by.
     name = "DOSBox"
 
     @staticmethod
@@ -104,8 +108,8 @@ class DosBox:
     def mount_image(self, image):
         """Mounts a FAT floppy image as the next drive from A: on, and
         returns its letter."""
-        letter = "AB"[self.images]
-        self.images += 1
+        letter = FLOPPY_LETTERS[self.floppies]
+        self.floppies += 1
         self.mounts.append(f'imgmount {letter} "{image}" -t floppy')
         return letter
 

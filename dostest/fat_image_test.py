@@ -40,6 +40,32 @@ DIFFERENCES = {
     IN_HIDDEN: {"DOSBox": ([], 0)},
 }
 
+# Directory entries as no DOS writes them: a name in lower case, and one
+# whose first byte is E5h (code page 437's sigma), which the entry holds
+# as 05h, since E5h there marks a free entry.
+LOWER_ENTRY = b"LOWER   NG "
+SIGMA_ENTRY = b"SIGMA   NG "
+FREE_MARK_STAND_IN = 0x05
+LOWER = line("lower.ng", "Lower")
+SIGMA = line("\u03c3IGMA.NG", "Sigma")
+
+# Command tail on the image's root, the list's lines, status. MS-DOS finds
+# the name in lower case with *.*, but cannot open it, and passes over it.
+RAW_CASES = [
+    ("", [SIGMA], 1),
+    ("*.*", [SIGMA], 1),
+    ("lower", [], 0),
+    ("?IGMA", [SIGMA], 1),
+]
+RAW_DIFFERENCES = {
+    # DOSBox opens the name in lower case and shows it so, and passes over
+    # the entry that begins 05h.
+    "": {"DOSBox": ([LOWER], 1)},
+    "*.*": {"DOSBox": ([LOWER], 1)},
+    "lower": {"DOSBox": ([LOWER], 1)},
+    "?IGMA": {"DOSBox": ([], 0)},
+}
+
 # The full disk: what is left of it, and a list longer than that.
 ROOM = 1024
 LIST_GUIDES = 40
@@ -72,6 +98,19 @@ def attribute_image(image, workdir):
         mtools("mattrib", "-i", image, attributes, "::" + name)
 
 
+def raw_entries_image(image, workdir):
+    """A floppy image holding the two entries that no DOS writes."""
+    mtools("mformat", "-C", "-i", image, "-f", "1440", "::")
+    for name, title in [("LOWER.NG", "Lower"), ("SIGMA.NG", "Sigma")]:
+        (workdir / name).write_bytes(guide(title))
+        mtools("mcopy", "-i", image, workdir / name, "::" + name)
+    disk = bytearray(image.read_bytes())
+    lower = disk.index(LOWER_ENTRY)
+    disk[lower:lower + len(LOWER_ENTRY)] = LOWER_ENTRY.lower()
+    disk[disk.index(SIGMA_ENTRY)] = FREE_MARK_STAND_IN
+    image.write_bytes(disk)
+
+
 def full_image(image, workdir):
     """A 160 KiB floppy image with only ROOM bytes free."""
     mtools("mformat", "-C", "-i", image, "-f", "160", "::")
@@ -99,10 +138,24 @@ class FatImageCases:
         letter = self.machine.mount_image(workdir / "attrib.img")
         cases = [(drive.format(image=letter), tail.format(image=letter), lines, status)
                  for drive, tail, lines, status in ATTRIBUTE_CASES]
+        self.check(cases, DIFFERENCES)
+
+    def test_entries_that_no_dos_writes(self):
+        require_mtools()
+        workdir = self.machine.workdir
+        raw_entries_image(workdir / "raw.img", workdir)
+        letter = self.machine.mount_image(workdir / "raw.img")
+        self.check([(letter + ":", tail, lines, status)
+                    for tail, lines, status in RAW_CASES], RAW_DIFFERENCES)
+
+    def check(self, cases, differences):
+        """Runs `cases` (drive, command tail, the list's lines, status) from
+        the drive's root, this DOS's differences named in `differences`
+        by the command tail."""
         results = self.machine.run([Run(drive + "\\", tail)
                                     for drive, tail, _, _ in cases])
         for (drive, tail, *expected), result in zip(cases, results):
-            lines, status = self.differs(DIFFERENCES, tail, tuple(expected))
+            lines, status = self.differs(differences, tail, tuple(expected))
             with self.subTest(drive=drive, tail=tail):
                 self.assertEqual(result.lines(), lines)
                 self.assertEqual(result.status, str(status))

@@ -7,10 +7,10 @@ mtools: C: from the host directory `c_drive`, and the results drive
 (D:, a second disk, by default) holding the programs, the batch and
 what the runs write. The copy of the floppy gets an AUTOEXEC.BAT that
 goes to the batch; the batch ends with OFF.COM, which writes a byte to
-qemu's isa-debug-exit port, and qemu ends. The results are read back
-from the image with mtools. As in DOSBox, each run goes through
-DOSRUN.COM, which gives the program's standard error and exit code to
-files, since COMMAND.COM can redirect neither.
+qemu's isa-debug-exit port, and qemu ends with status 3. The results
+are read back from the image with mtools. As in DOSBox, each run goes
+through DOSRUN.COM, which gives the program's standard error and exit
+code to files, since COMMAND.COM can redirect neither.
 
     machine = QemuDos(workdir, dos=MS_DOS)      # or FREE_DOS
     write_tree(machine.c_drive, {...})
@@ -40,7 +40,8 @@ Beyond the machine's interface (dosmachine.py):
     machine.image(letter)         the host path of a hard disk's image,
                                   there once run or commands has begun
     machine.tool(name)            a program's DOS path, for the batch
-    machine.screen()              after a run, the text screen as lines
+    machine.screen()              the text screen as lines, read when the
+                                  boot timed out (empty otherwise)
     machine.started(), ended()    whether the batch began and finished
 
 The batch never reaches DOS cut: COMMAND.COM of MS-DOS 4.0 keeps only
@@ -49,12 +50,11 @@ here (ValueError).
 
 Where qemu or mtools is missing, or qemu does not start, or a floppy is
 not there, the suite skips with the reason; in CI it fails. A DOS that
-boots but cannot start the batch (it cannot read the results drive) keeps
-its screen on the boot floppy and ends the machine: the test fails with
-that screen. The floppies
-are looked for beside the project, in ../shared (BREVLIX_MSDOS_FLOPPY and
-BREVLIX_FREEDOS_FLOPPY name others); they are never changed, and every
-boot is from a fresh copy.
+boots but cannot start the batch (it cannot read the results drive)
+keeps its screen on the boot floppy and ends the machine: the test fails
+with that screen. The floppies are looked for beside the project, in
+../shared (BREVLIX_MSDOS_FLOPPY and BREVLIX_FREEDOS_FLOPPY name others);
+they are never changed, and every boot is from a fresh copy.
 """
 import os
 import pathlib
@@ -85,14 +85,15 @@ FREE_DOS = Dos("FreeDOS", pathlib.Path(os.environ.get(
     "BREVLIX_FREEDOS_FLOPPY", SHARED / "freedos" / "freedos-boot-1440k.img")), True)
 
 QEMU = "qemu-system-i386"
-# A few hundred runs take some tens of seconds under TCG; this is for a
-# batch that hangs.
-BOOT_TIMEOUT = 300
-# What qemu exits with when OFF.COM writes its byte (0) to the port.
-OFF_STATUS = 1
+# A batch of 40 runs takes some seconds under TCG (FreeDOS 6 to 8, MS-DOS
+# 2); this is for a batch that hangs.
+BOOT_TIMEOUT = 120
+# What qemu exits with when OFF.COM writes its byte (1) to the port; for
+# its own errors qemu gives 1.
+OFF_STATUS = 3
 DEBUG_EXIT = "isa-debug-exit,iobase=0xf4,iosize=0x04"
-# A date for the machine's clock, so that what DOS writes is the same on
-# every boot.
+# A date for the machine's clock, so that the dates DOS writes are of one
+# day whenever the tests run.
 CLOCK = "2000-01-01T12:00:00"
 
 # The longest batch line COMMAND.COM of MS-DOS 4.0 keeps.
@@ -118,8 +119,10 @@ MBR_TABLE = 446
 MBR_SIGNATURE = b"\x55\xaa"
 
 # FreeDOS's kernel waits for F5/F8 as long as a byte of its configuration
-# block says: the block begins "CONFIG", a word of its size, two bytes,
-# then that one; -1 waits not at all.
+# block says (2 s): the block begins "CONFIG", a word of its size, two
+# bytes, then that one; -1 waits not at all. The floppy's SWITCHES=/N skips
+# the wait as well, but a FreeDOS floppy given in BREVLIX_FREEDOS_FLOPPY
+# need not have it.
 KERNEL = "KERNEL.SYS"
 KERNEL_CONFIG = b"CONFIG"
 SKIP_CONFIG_SECONDS = 10
@@ -129,6 +132,10 @@ NO_WAIT = 0xff
 TEXT_MEMORY = 0xb8000
 COLUMNS = 80
 ROWS = 25
+
+
+# The permission bit whose absence makes a file read-only on the disk.
+OWNER_WRITES = 0o200
 
 
 def mtools_environment():
@@ -181,7 +188,7 @@ def copy_tree(volume, root, into="::"):
     if files:
         mtools("mcopy", "-i", volume, *files, into + "/")
     read_only = [into + "/" + entry.name for entry in files
-                 if not os.access(entry, os.W_OK) or not entry.stat().st_mode & 0o200]
+                 if not entry.stat().st_mode & OWNER_WRITES]
     if read_only:
         mtools("mattrib", "-i", volume, "+r", *read_only)
     for entry in entries:
@@ -238,11 +245,18 @@ class QemuDos:
         self.programs = [BUILD / program for program in PROGRAMS] + list(programs)
         self.timeout = timeout
         self.floppies = []
+        self.volumes = {}
         self.output = ""
+        self.screen_text = []
         self.c_drive.mkdir(parents=True, exist_ok=True)
 
-    name = property(lambda self: self.dos.name)
-    c_drive = property(lambda self: self.workdir / "C")
+    @property
+    def name(self):
+        return self.dos.name
+
+    @property
+    def c_drive(self):
+        return self.workdir / "C"
 
     @staticmethod
     def require():
@@ -317,8 +331,8 @@ class QemuDos:
                        f"it said:\n{self.output[-2000:]}")
         if not self.ended() or status != OFF_STATUS:
             raise AssertionError(f"{self.name} in qemu stopped before the end "
-                                 f"of the batch (status {status}); the screen "
-                                 f"showed:\n" + "\n".join(self.screen_text))
+                                 f"of the batch (status {status}); qemu "
+                                 f"said:\n{self.output[-2000:]}")
 
     def _commands(self, number, run):
         drive, directory = run.directory.split(":", 1)
@@ -336,7 +350,6 @@ class QemuDos:
                 f"{tail} >{run.output or out + '.O'}"]
 
     def _make_disks(self, batch):
-        self.volumes = {}
         for letter in sorted({"C", self.results_drive}):
             self.volumes[letter] = make_hard_disk(self.image(letter))
         copy_tree(self.volumes["C"], self.c_drive)
@@ -358,7 +371,8 @@ class QemuDos:
                     [BUILD / "SCREEN.COM", BUILD / "OFF.COM"])
 
     def _arguments(self):
-        arguments = [QEMU, "-nodefaults", "-display", "none", "-vga", "std",
+        # A DOS that crashes ends qemu rather than booting again.
+        arguments = [QEMU, "-nodefaults", "-no-reboot", "-display", "none", "-vga", "std",
                      "-accel", "tcg", "-cpu", self.cpu, "-m", "16",
                      "-rtc", f"base={CLOCK},clock=vm",
                      "-device", DEBUG_EXIT, "-monitor", "stdio",
