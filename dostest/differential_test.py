@@ -1081,7 +1081,7 @@ class Runner:
     # is C:, with an empty floppy as B:.
     def run_qemu(self, system, index, round_, specs):
         machine = QemuDos(self.workdir / f"Q{next(self.numbers)}",
-                          dos=QEMU_DOSES[system])
+                          dos=QEMU_DOSES[system], timeout=QEMU_BOOT_TIMEOUT)
         round_.tree.write_dos(machine.c_drive)
         floppy = machine.workdir / "B.IMG"
         shutil.copy(self.empty_floppy, floppy)
@@ -1200,6 +1200,9 @@ class Runner:
 QEMU_DOSES = {"dos": MS_DOS, "freedos": FREE_DOS}
 QEMU_BOOTS = 6
 RUNS_PER_BOOT = 100
+# A hundred runs take some 15 s on MS-DOS and 45 s on FreeDOS; this is
+# for a boot that hangs on a machine under load.
+QEMU_BOOT_TIMEOUT = 300
 
 
 def batches(items, size):
