@@ -1,37 +1,47 @@
 """The three builds side by side: the Linux brevlix, brevlix.exe under wine
-and BREVLIX.COM in DOSBox, over random trees and random file
-specifications from a fixed seed. DOS's own find-first is what the other
-two imitate, so every disagreement is a fault unless the docs name it;
-each difference they name is a Difference below, and a disagreement that
-none of them explains fails the test with the smallest tree and
+and BREVLIX.COM on MS-DOS 4.0 in qemu, with DOSBox and FreeDOS beside it,
+over random trees and random file specifications from a fixed seed.
+MS-DOS's own find-first is what the other builds imitate, so every
+disagreement is a fault unless the docs name it; each difference they
+name is a Difference below (the other DOSes' too), and a disagreement
+that none of them explains fails the test with the smallest tree and
 specification that still show it.
 
 What is compared, per specification: the lines of the list (sorted, as the
-directories of the three systems give entries in different orders), the
+directories of the systems give entries in different orders), the
 standard error stream (banner, reasons, summary), and the exit status.
 Lines end in CR LF on DOS and Windows and in LF on Linux; only the line
 end is taken off, every other byte of a name or title counts.
 
-How one tree is seen by all three: the tree is written once, in upper-case
-8.3 names that begin with a letter, and is a drive of its own (D: to Y:)
-to DOS and to Windows: DOSBox mounts it, the wine prefix maps
-dosdevices/d: to it. Linux has no drives and drops the letter, so there
-the tree is the root directory: each run of the Linux build is chrooted
-into a copy of the tree, and `\\SUB` means the same directory on all
-three. The current directory is the same directory of the tree on all
-three. Drive B: is mapped nowhere. What is not comparable is not made:
-no name begins with '.' (hidden on Linux) or is a device's, and no
-specification holds '%', '"', '<', '>', '|' or '^', which the batch
-files would read. Under wine, a path that begins with '/' is not
-compared (see wine-unix-paths).
+How one tree is seen by all: the tree is written once, in upper-case
+names that begin with a letter, mostly 8.3 names, and is a drive of its
+own to DOS and to Windows: C: of its own boot of MS-DOS or FreeDOS (each
+spec's drive letter made C), a drive from D: to Y: to DOSBox and to the
+wine prefix (dosdevices/d: and on). Linux has no drives and drops the
+letter, so there the tree is the root directory: each run of the Linux
+build is chrooted into a copy of the tree, and `\\SUB` means the same
+directory everywhere. The current directory is the same directory of the
+tree everywhere. Drive B: holds no file: an empty floppy on MS-DOS and
+FreeDOS, mapped nowhere in DOSBox and wine. Some names of the tree no DOS
+name can be: those that hold one of the characters DOS forbids in names
+(`+ , ; = [ ]`); the trees of the DOSes leave them out, and what Linux and
+Windows list is compared with DOS less those names. Names that begin with
+'.' are in the trees of Linux and wine alone, where both pass over them
+as hidden. What is not comparable is not made: no name is a device's, and
+no specification holds '%', '"', '<', '>', '|' or '^', which the batch
+files would read. Under wine, a path that begins with '/' is not compared
+(see wine-unix-paths).
 
-Runs: one DOSBox start and one wine start (cmd.exe running a batch file)
-take many rounds, each run writing its list, its standard error and its
-status to numbered files.
+Runs: one wine start (cmd.exe running a batch file) and one DOSBox start
+take many rounds; each boot of MS-DOS or FreeDOS takes up to
+RUNS_PER_BOOT runs of one round. Each run writes its list, its standard
+error and its status to numbered files.
 
     BREVLIX_DIFF_SEED     the seed (default 14)
     BREVLIX_DIFF_ROUNDS   trees (default 42)
     BREVLIX_DIFF_SPECS    specifications per tree (default 60)
+    BREVLIX_DIFF_DOSES    the DOSes beside MS-DOS, "DOSBox,FreeDOS" by
+                          default ("" for MS-DOS alone)
 
 The builds are BREVLIX_BINARY (build/brevlix), BREVLIX_WINDOWS_BUILD
 (build-win, with its wine prefix in build-win/wineprefix) and
@@ -52,7 +62,9 @@ import unittest
 from dataclasses import dataclass
 
 import dosbox
+import qemu_dos
 from dosbox import DosBox, Run
+from qemu_dos import FREE_DOS, MS_DOS, QemuDos
 
 LINUX_BINARY = pathlib.Path(os.environ.get("BREVLIX_BINARY", "build/brevlix"))
 WINDOWS_BUILD = pathlib.Path(os.environ.get("BREVLIX_WINDOWS_BUILD", "build-win"))
@@ -60,7 +72,14 @@ SEED = int(os.environ.get("BREVLIX_DIFF_SEED", "14"))
 ROUNDS = int(os.environ.get("BREVLIX_DIFF_ROUNDS", "42"))
 SPECS_PER_ROUND = int(os.environ.get("BREVLIX_DIFF_SPECS", "60"))
 
-SYSTEMS = ("dos", "windows", "linux")
+# MS-DOS is "dos"; the other DOSes are compared with it.
+OTHER_DOSES = {"DOSBox": "dosbox", "FreeDOS": "freedos"}
+EXTRA_DOSES = tuple(
+    OTHER_DOSES[name.strip()] for name in
+    os.environ.get("BREVLIX_DIFF_DOSES", ",".join(OTHER_DOSES)).split(",")
+    if name.strip())
+DOS_SYSTEMS = ("dos", *EXTRA_DOSES)
+SYSTEMS = (*DOS_SYSTEMS, "windows", "linux")
 # DOSBox and wine: C: holds the tools, Z: is DOSBox's own and wine's
 # view of the Linux root, R: holds wine's results, B: is mapped nowhere.
 ROUND_DRIVES = "DEFGHIJKLMNOPQSTUVWXY"
@@ -78,6 +97,13 @@ DOSBOX_PATH = 79
 # (random_title), so a list splits into lines without doubt.
 NAME_START = string.ascii_uppercase
 NAME_CHARACTERS = string.ascii_uppercase + string.digits + "_-$"
+# What no DOS name holds, and what MS-DOS finds nothing for in a
+# specification; Linux and Windows names may hold them.
+DOS_FORBIDDEN = "+,;=[]"
+# DOSBox takes '+' for a character of a name.
+DOSBOX_FORBIDDEN = ",;=[]"
+# Drives that are no letter.
+NO_LETTERS = "1?@["
 # Names that mean something of their own to one of the systems.
 RESERVED_NAMES = {"CON", "NUL", "AUX", "PRN", "COM1", "COM2", "LPT1", "LPT2",
                   "CLOCK$"}
@@ -109,6 +135,13 @@ class Tree:
         root.mkdir(parents=True)
         dosbox.write_tree(root, self.files)
 
+    def write_dos(self, root):
+        """Writes the tree as a DOS holds it: without the names no DOS
+        name can be."""
+        root.mkdir(parents=True, exist_ok=True)
+        dosbox.write_tree(root, {path: content for path, content in self.files.items()
+                                 if all(map(dos_holds, path.split("/")))})
+
     def without(self, path):
         """The tree without `path` and what lies under it."""
         files = {p: c for p, c in self.files.items()
@@ -126,11 +159,28 @@ def random_name(rng, length=None):
             return name
 
 
-def random_file_name(rng):
+def dos_holds(name):
+    """Whether a DOS name can be `name`: no character DOS forbids, and no
+    '.' to begin it (a hidden file on Linux and under wine)."""
+    return not name.startswith(".") and not set(name) & set(DOS_FORBIDDEN)
+
+
+def random_file_name(rng, dos_name=False):
+    """A file's name, or with `dos_name` a name that every system holds
+    (a directory's)."""
     name = random_name(rng)
     ext = rng.choice(["NG", "NG", "NG", "", "N", "NGX", "TXT",
                       "".join(rng.choice(NAME_CHARACTERS)
                               for _ in range(rng.randint(1, 3)))])
+    choice = 1 if dos_name else rng.random()
+    if choice < 0.05:
+        # A name of Linux and Windows alone.
+        at = rng.randint(1, len(name))
+        name = name[:at] + rng.choice(DOS_FORBIDDEN) + name[at:]
+    elif choice < 0.08:
+        # Hidden on Linux and under wine.
+        name = "." + (name if rng.random() < 0.5 else "")
+        ext = ext or "NG"
     return f"{name}.{ext}" if ext else name
 
 
@@ -177,7 +227,7 @@ def random_tree(rng):
     directories = [""]
     for _ in range(rng.randint(1, 5)):
         parent = rng.choice(directories)
-        name = random_name(rng) if rng.random() < 0.8 else random_file_name(rng)
+        name = random_name(rng) if rng.random() < 0.8 else random_file_name(rng, True)
         path = f"{parent}/{name}".lstrip("/")
         if path not in files and path.count("/") < 3:
             files[path] = None
@@ -235,7 +285,7 @@ def random_final(rng, names):
     choice = rng.random()
     if choice < 0.05:
         return rng.choice(["", ".", "..", "...", "*", "*.*", "?", "*.", ".NG",
-                           "**", "*?", "?*"])
+                           ".H.NG", ".*", "**", "*?", "?*"])
     if choice < 0.1:
         return rng.choice(DEVICE_NAMES) + rng.choice(["", ".NG", ".*", ".TXT"])
     name, _, ext = rng.choice(names).partition(".") if names else ("X", "", "")
@@ -255,6 +305,9 @@ def random_final(rng, names):
     final = name if ext is None else f"{name}.{ext}"
     if rng.random() < 0.04:
         final += rng.choice([".", "..", ".NG", ".*", ". "])  # dots again
+    if rng.random() < 0.04:
+        at = rng.randint(0, len(final))
+        final = final[:at] + rng.choice(DOS_FORBIDDEN) + final[at:]
     return vary_case(rng, final)
 
 
@@ -324,6 +377,8 @@ def random_argument(rng, tree, drive):
         text = f"{drive.lower()}:{text}"
     elif choice < 0.23:
         text = UNMAPPED_DRIVE + ":" + text
+    elif choice < 0.25:
+        text = rng.choice(NO_LETTERS) + ":" + text
     if rng.random() < 0.03:
         text = "  " + text
     return text
@@ -522,6 +577,16 @@ def unmapped_drive(tree, argument):
     return drive_split(argument)[0].upper() == UNMAPPED_DRIVE + ":"
 
 
+def freedos_network_name(tree, argument):
+    drive, rest = drive_split(argument)
+    return not drive and rest[:2] == "\\\\"
+
+
+def two_leading_separators(tree, argument):
+    _, rest = drive_split(argument)
+    return len(rest) >= 2 and rest[0] in "\\/" and rest[1] in "\\/"
+
+
 def without_spaces(argument):
     """The argument as DOS takes it when it holds spaces: BREVLIX.COM
     cuts the name and extension, then DOS drops the spaces."""
@@ -551,17 +616,113 @@ def dosbox_path_may_be_long(tree, argument):
 
 def dosbox_long_paths(tree, spec, argument):
     if dos_pattern_length(argument) > DOSBOX_PATH:
-        return {"dos": Expected("dos", NOTHING)}
-    if any(reads(tree, argument) for reads in DOS_READINGS):
+        return {"dosbox": Expected("dosbox", NOTHING)}
+    if any(reads(tree, argument) for reads in DOSBOX_READINGS):
         return {}  # the reading decides, and passes over long paths
-    return {"dos": Expected(None, None, without_long_paths(argument))}
+    return {"dosbox": Expected(None, None, without_long_paths(argument))}
 
 
-def dos_reading(spec, argument, read):
-    """DOS's result for `spec` is its result for the argument as it reads
-    it, less the files whose path, as typed, DOSBox takes for too long."""
-    return {"dos": Expected("dos", replace_argument(spec, argument, read),
-                            without_long_paths(argument))}
+def dosbox_reading(spec, argument, read):
+    """DOSBox's result for `spec` is its result for the argument as it
+    reads it, less the files whose path, as typed, it takes for too
+    long."""
+    return {"dosbox": Expected("dosbox", replace_argument(spec, argument, read),
+                               without_long_paths(argument))}
+
+
+def msdos_reading(spec, argument, read):
+    """MS-DOS's result for `spec`, and FreeDOS's, is its result for the
+    argument as it reads it; None reads as a name no file has."""
+    if read is None:
+        return msdos_nothing()
+    return {system: Expected(system, replace_argument(spec, argument, read))
+            for system in ("dos", "freedos")}
+
+
+def msdos_nothing(*_):
+    """MS-DOS, and FreeDOS with it, finds nothing."""
+    return {system: Expected(system, NOTHING) for system in ("dos", "freedos")}
+
+
+def forbidden_characters(tree, argument):
+    """Whether the argument holds a character DOS forbids in names, in
+    what is left of it once cut to 8.3."""
+    return bool(set(cut_8_3(argument)) & set(DOS_FORBIDDEN))
+
+
+def forbidden_nothing(tree, spec, argument):
+    found = {"dos": Expected("dos", NOTHING)}
+    if set(cut_8_3(argument)) & set(DOSBOX_FORBIDDEN):
+        found["dosbox"] = Expected("dosbox", NOTHING)
+    return found
+
+
+def dos_parts(argument):
+    """The directory's components, and the final one as BREVLIX.COM cuts
+    it, of the argument as MS-DOS gets it."""
+    _, directory, name, ext = dos_split(argument.lstrip(" ")[:DOS_COUNTED])
+    return components(directory), name[:8] + ext[:4]
+
+
+def second_dot(tree, argument):
+    """A component with a second dot, or of dots alone other than '.' and
+    '..': MS-DOS takes it for no name."""
+    parts, final = dos_parts(argument)
+    return any(part.count(".") > 1 and part not in ("..",)
+               for part in parts + [final])
+
+
+def wildcard_directory(tree, argument):
+    """A directory with a wildcard, even one that a '..' after it takes
+    away: MS-DOS takes it for no name."""
+    parts, _ = dos_parts(argument)
+    return any(set(part) & set("*?") for part in parts)
+
+
+def above_root(tree, argument):
+    """Whether the argument's '..' climb above the drive's root, read on
+    the text, as DOS reads them."""
+    drive, rest = drive_split(argument)
+    parts, _ = dos_parts(argument)
+    rooted = rest[:1] in ("\\", "/")
+    depth = 0 if rooted else len(tree.cwd.split("/")) if tree.cwd else 0
+    for index, part in enumerate(parts):
+        if part in ("", ".") or (index == 0 and rooted):
+            continue
+        depth += -1 if part == ".." else 1
+        if depth < 0:
+            return True
+    return False
+
+
+def msdos_blanks(argument):
+    """The argument as MS-DOS reads it when it holds blanks: a blank that
+    ends a name or extension is its padding and drops away; a blank
+    before anything but wildcards names no file (None), unless a '..'
+    after it takes its directory away on the text. BREVLIX.COM has cut
+    the final name to 8 and its extension to 3 before."""
+    drive, directory, name, ext = dos_split(argument)
+    separators = re.findall(r"[\\/]", directory)
+    parts = components(directory) + [name[:8] + ext[:4]]
+    read, kept = [], []
+    for part in parts:
+        pieces, named = [], True
+        for piece in re.split(r"(\.)", part):
+            blank = piece.find(" ")
+            if blank >= 0:
+                named = named and not piece[blank:].strip(" ?*")
+                piece = piece[:blank]
+            pieces.append(piece)
+        read.append("".join(pieces))
+        names = [at for at, (known, _) in enumerate(kept) if known not in ("", ".")]
+        if read[-1] == ".." and names and kept[names[-1]][0] != "..":
+            del kept[names[-1]]
+        else:
+            kept.append((read[-1], named))
+    if not all(named for _, named in kept):
+        return None
+    text = "".join(part + separator for part, separator in zip(read, separators))
+    return drive + text + read[-1]
 
 
 def wine_unix_path(tree, argument):
@@ -615,6 +776,7 @@ def recount(lines, result):
 
 
 DIFFERENCES = [
+    # Linux and Windows
     Difference(
         "windows-unc-paths",
         "docs/windows.md",
@@ -631,42 +793,16 @@ DIFFERENCES = [
     Difference(
         "windows-drops-trailing-dots",
         "docs/windows.md",
-        "Windows drops the dots that end a directory's name in a path",
+        "Windows drops the dots that end a directory's name in a path, "
+        "where MS-DOS finds nothing for a second dot (X.NG.)",
         directory_with_trailing_dot,
         lambda tree, spec, a: {"windows": Expected("windows", replace_argument(
             spec, a, without_trailing_dots(a)))}),
     Difference(
-        "dosbox-79-characters",
-        "docs/dos.md",
-        "DOSBox takes at most 79 characters of a path after the drive, "
-        "and finds nothing for more",
-        dosbox_path_may_be_long, dosbox_long_paths),
-    Difference(
-        "dos-drops-spaces",
-        "docs/dos.md",
-        "DOS drops the spaces from a path (after brevlix has cut the name "
-        "to 8 and the extension to 3); elsewhere a space is part of a name",
-        spaces_inside,
-        lambda tree, spec, a: dos_reading(spec, a, without_spaces(a))),
-    Difference(
-        "dos-cuts-8.3",
-        "docs/dos.md",
-        "DOS counts 80 characters of a path and cuts a name to 8 "
-        "characters, an extension to 3",
-        needs_cut,
-        lambda tree, spec, a: dos_reading(spec, a, cut_8_3(a))),
-    Difference(
-        "dosbox-dots",
-        "docs/dos.md",
-        "in DOSBox '...' as a directory stands for the one two levels up, "
-        "'....' for the one three levels up, and so on",
-        many_dots,
-        lambda tree, spec, a: dos_reading(spec, a, levels_up(a))),
-    Difference(
         "posix-no-drives",
         "docs/posix.md",
         "there are no drives: every letter names the one file system "
-        "(B: is mapped nowhere on DOS and Windows)",
+        "(B: holds nothing on DOS and is mapped nowhere on Windows)",
         unmapped_drive,
         lambda tree, spec, a: {"linux": Expected("linux", replace_argument(
             spec, a, drive_split(a)[1]))}),
@@ -690,6 +826,84 @@ DIFFERENCES = [
         "finds nothing: the kernel walks each component",
         dotdot_through_nothing,
         lambda tree, spec, a: {"linux": Expected("linux", NOTHING)}),
+    # MS-DOS, and DOSBox where it differs from MS-DOS
+    Difference(
+        "dos-forbidden-characters",
+        "docs/differences.md",
+        "MS-DOS finds nothing for a specification that holds a character "
+        "it forbids in names (+ , ; = [ ]), DOSBox for one of , ; = [ ]; "
+        "Linux and Windows names may hold them",
+        forbidden_characters, forbidden_nothing),
+    Difference(
+        "dos-second-dot",
+        "docs/differences.md",
+        "MS-DOS finds nothing for a name or directory with a second dot "
+        "(A.B.NG, X.NG.\\*, ...); Linux and Windows names may hold dots",
+        second_dot,
+        msdos_nothing),
+    Difference(
+        "dos-wildcard-directory",
+        "docs/differences.md",
+        "MS-DOS finds nothing for a path with a wildcard in a directory, "
+        "even where a '..' after it takes that directory away on the text, "
+        "as Windows and DOSBox do",
+        wildcard_directory,
+        msdos_nothing),
+    Difference(
+        "dos-two-leading-separators",
+        "docs/differences.md",
+        "MS-DOS finds nothing for a path that begins with two separators, "
+        "after a drive or not; Linux and DOSBox read it from the root, as "
+        "Windows does after a drive",
+        two_leading_separators,
+        lambda tree, spec, a: {"dos": Expected("dos", NOTHING)}),
+    Difference(
+        "freedos-two-separators",
+        "docs/dos.md",
+        "FreeDOS finds nothing for a path that begins with two backslashes "
+        "and no drive, and reads any other two separators at the start "
+        "from the root, as Linux does",
+        freedos_network_name,
+        lambda tree, spec, a: {"freedos": Expected("freedos", NOTHING)}),
+    Difference(
+        "dos-above-the-root",
+        "docs/differences.md",
+        "MS-DOS finds nothing for a path whose '..' climb above the root; "
+        "Linux, Windows and DOSBox stay at the root",
+        above_root,
+        msdos_nothing),
+    Difference(
+        "dosbox-79-characters",
+        "docs/dos.md",
+        "DOSBox takes at most 79 characters of a path after the drive, "
+        "and finds nothing for more",
+        dosbox_path_may_be_long, dosbox_long_paths),
+    Difference(
+        "dos-blanks",
+        "docs/dos.md",
+        "to MS-DOS a blank that ends a name, extension or directory is "
+        "its padding, and any other blank names no file (after BREVLIX.COM "
+        "has cut the name to 8 and the extension to 3); DOSBox drops every "
+        "blank; elsewhere a blank is part of a name",
+        spaces_inside,
+        lambda tree, spec, a: {
+            **msdos_reading(spec, a, msdos_blanks(a)),
+            **dosbox_reading(spec, a, without_spaces(a))}),
+    Difference(
+        "dos-cuts-8.3",
+        "docs/dos.md",
+        "DOS counts 80 characters of a path and cuts a name to 8 "
+        "characters, an extension to 3",
+        needs_cut,
+        lambda tree, spec, a: {**msdos_reading(spec, a, cut_8_3(a)),
+                               **dosbox_reading(spec, a, cut_8_3(a))}),
+    Difference(
+        "dosbox-dots",
+        "docs/dos.md",
+        "in DOSBox '...' as a directory stands for the one two levels up, "
+        "'....' for the one three levels up, and so on",
+        many_dots,
+        lambda tree, spec, a: dosbox_reading(spec, a, levels_up(a))),
 ]
 
 
@@ -699,8 +913,8 @@ def judged(tree, spec):
     return len(spec.arguments) < 2 or not expectations(tree, spec)
 
 
-# How DOS reads a path otherwise than as typed.
-DOS_READINGS = (spaces_inside, needs_cut, many_dots)
+# How DOSBox reads a path otherwise than as typed.
+DOSBOX_READINGS = (spaces_inside, needs_cut, many_dots)
 
 
 def expectations(tree, spec):
@@ -713,7 +927,8 @@ def expectations(tree, spec):
             if difference.applies(tree, argument):
                 for system, expected in difference.expected(
                         tree, spec, argument).items():
-                    apart.setdefault(system, (difference, expected))
+                    if system in SYSTEMS:
+                        apart.setdefault(system, (difference, expected))
     return apart
 
 
@@ -735,7 +950,7 @@ def disagreements(tree, spec, results):
     problems = []
     group = [system for system in SYSTEMS if system not in apart]
     for one, other in zip(group, group[1:]):
-        if results[one, spec] != results[other, spec]:
+        if results[one, spec] != seen_by(one, other, results[other, spec]):
             problems.append(f"{one} and {other} disagree")
     for system, (difference, expected) in apart.items():
         if expected.spec is UNCOMPARED:
@@ -747,6 +962,7 @@ def disagreements(tree, spec, results):
             want = results.get((source, expected.spec or spec))
             if want is None:
                 continue  # no system to compare with, or beyond the depth followed
+            want = seen_by(system, source, want)
         if expected.change:
             want = expected.change(want)
         if results[system, spec] != want:
@@ -760,6 +976,16 @@ def disagreements(tree, spec, results):
         if problem:
             problems.append(f"{system}: {problem}")
     return problems
+
+
+def seen_by(system, source, result):
+    """`result`, of `source`, as `system` would give it: a DOS has no file
+    whose name no DOS name can be."""
+    if system not in DOS_SYSTEMS or source in DOS_SYSTEMS:
+        return result
+    lines = [line for line in result.lines
+             if dos_holds(found_name(line).decode("latin-1"))]
+    return result if lines == result.lines else recount(lines, result)
 
 
 def odd_result(result):
@@ -780,6 +1006,7 @@ class Round:
     drive: str
     specs: list
     root: pathlib.Path = None  # where the tree is written
+    dos_root: pathlib.Path = None  # where the DOSes' tree is written
 
     def runs(self):
         """Every spec to run, those the expectations need included."""
@@ -800,6 +1027,8 @@ class Runner:
         self.prefix = (WINDOWS_BUILD / "wineprefix").resolve()
         self.exe = (WINDOWS_BUILD / "brevlix.exe").resolve()
         self.linux_files = linux_files()
+        self.empty_floppy = self.workdir / "EMPTY.IMG"
+        qemu_dos.mtools("mformat", "-C", "-f", "1440", "-i", self.empty_floppy, "::")
 
     def run(self, rounds):
         """{(round index, system, spec): Result} for every run of `rounds`."""
@@ -809,35 +1038,61 @@ class Runner:
             for round_ in wave:
                 round_.root = self.workdir / f"T{next(self.numbers)}"
                 round_.tree.write(round_.root)
-            groups = [list(enumerate(wave, start))[i::STARTS_PER_WAVE]
-                      for i in range(STARTS_PER_WAVE)]
+                round_.dos_root = self.workdir / f"T{next(self.numbers)}"
+                round_.tree.write_dos(round_.dos_root)
+            indexed = list(enumerate(wave, start))
+            groups = [indexed[i::STARTS_PER_WAVE] for i in range(STARTS_PER_WAVE)]
             groups = [group for group in groups if group]
-            with concurrent.futures.ThreadPoolExecutor(8) as pool:
-                linux = pool.submit(self.run_linux, list(enumerate(wave, start)))
-                dos = [pool.submit(self.run_dos, group) for group in groups]
+            boots = [(dos, index, round_, specs) for dos in QEMU_DOSES
+                     if dos in SYSTEMS for index, round_ in indexed
+                     for specs in batches(round_.runs(), RUNS_PER_BOOT)]
+            with concurrent.futures.ThreadPoolExecutor(8) as pool, \
+                    concurrent.futures.ThreadPoolExecutor(QEMU_BOOTS) as qemu:
+                futures = [pool.submit(self.run_linux, indexed)]
+                if "dosbox" in SYSTEMS:
+                    futures += [pool.submit(self.run_dosbox, group) for group in groups]
+                futures += [qemu.submit(self.run_qemu, *boot) for boot in boots]
                 self.map_wine_drives(wave)
-                windows = [pool.submit(self.run_windows, group) for group in groups]
-                for future in [linux, *dos, *windows]:
+                futures += [pool.submit(self.run_windows, group) for group in groups]
+                for future in futures:
                     results.update(future.result())
             for round_ in wave:
                 shutil.rmtree(round_.root)
+                shutil.rmtree(round_.dos_root)
         return results
 
     # DOSBox: one start for a group of rounds, each on its own drive.
-    def run_dos(self, group):
+    def run_dosbox(self, group):
         box = DosBox(self.workdir / f"D{next(self.numbers)}")
         box.workdir.mkdir()
         runs, keys = [], []
         for index, round_ in group:
-            box.mount_directory(round_.drive.lower(), round_.root)
+            box.mount_directory(round_.drive.lower(), round_.dos_root)
             for spec in round_.runs():
                 runs.append(Run(f"{round_.drive}:\\" + round_.tree.cwd.replace("/", "\\"),
                                 spec.dos_tail()))
-                keys.append((index, "dos", spec))
+                keys.append((index, "dosbox", spec))
         done = box.run(runs)
         shutil.rmtree(box.workdir)
         return {key: parse(result.out, result.err, result.status, b"\r\n")
                 for key, result in zip(keys, done)}
+
+    # MS-DOS and FreeDOS: one boot for some runs of one round, whose tree
+    # is C:, with an empty floppy as B:.
+    def run_qemu(self, system, index, round_, specs):
+        machine = QemuDos(self.workdir / f"Q{next(self.numbers)}",
+                          dos=QEMU_DOSES[system], timeout=QEMU_BOOT_TIMEOUT)
+        round_.tree.write_dos(machine.c_drive)
+        floppy = machine.workdir / "B.IMG"
+        shutil.copy(self.empty_floppy, floppy)
+        machine.mount_image(floppy)
+        directory = "C:\\" + round_.tree.cwd.replace("/", "\\")
+        done = machine.run([Run(directory, respell(spec, round_.drive, "C").dos_tail())
+                            for spec in specs])
+        shutil.rmtree(machine.workdir)
+        return {(index, system, spec): parse(result.out, result.err, result.status,
+                                             b"\r\n")
+                for spec, result in zip(specs, done)}
 
     # wine: one cmd.exe batch for a group of rounds.
     def map_wine_drives(self, wave):
@@ -936,6 +1191,22 @@ class Runner:
         done = subprocess.run(command, capture_output=True, timeout=60,
                               check=False)
         return parse(done.stdout, done.stderr, done.returncode, b"\n")
+
+
+# The boots of MS-DOS and FreeDOS in qemu, at most so many at once, and
+# the runs of each: the batch line of a run, with its numbered files,
+# leaves the command tail its DOS_TAIL_ROOM within MS-DOS's 127
+# characters while the numbers have two digits.
+QEMU_DOSES = {"dos": MS_DOS, "freedos": FREE_DOS}
+QEMU_BOOTS = 6
+RUNS_PER_BOOT = 100
+# A hundred runs take some 15 s on MS-DOS and 45 s on FreeDOS; this is
+# for a boot that hangs on a machine under load.
+QEMU_BOOT_TIMEOUT = 300
+
+
+def batches(items, size):
+    return [items[at:at + size] for at in range(0, len(items), size)]
 
 
 # cmd.exe's status for a program it could not start.
@@ -1085,7 +1356,9 @@ def reproducer(tree, spec, drive, results, problems):
         "Command lines:",
         f"  Linux (chrooted into the tree): cd /{tree.cwd} && brevlix "
         + " ".join(shell_quote(a) for a in spec.arguments),
-        f"  DOS ({drive}: is the tree): {drive}:  CD \\{cwd}  BREVLIX {spec.dos_tail()}",
+        f"  MS-DOS and FreeDOS (C: is the tree): C:  CD \\{cwd}  BREVLIX "
+        f"{respell(spec, drive, 'C').dos_tail()}",
+        f"  DOSBox ({drive}: is the tree): {drive}:  CD \\{cwd}  BREVLIX {spec.dos_tail()}",
         f"  Windows ({drive}: is the tree): {drive}:  cd \\{cwd}  brevlix.exe "
         f"{spec.windows_command_line()}",
         "What each gave:"]
@@ -1107,7 +1380,9 @@ def shell_quote(text):
 class DifferentialTest(unittest.TestCase):
 
     def setUp(self):
-        dosbox.require_programs()
+        QemuDos.require()
+        if "dosbox" in SYSTEMS:
+            dosbox.require_programs()
         for program in (LINUX_BINARY, WINDOWS_BUILD / "brevlix.exe"):
             if not program.is_file():
                 raise AssertionError(f"{program} is not built")

@@ -1,9 +1,23 @@
 // What the directory searches of POSIX systems and Windows share.
 #include "dosdir.h"
 
+namespace {
+
+bool isDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
 bool startSearch(const char* pattern, ffblk* record, char* drive, char* dir) {
   record->release();
   record->ff_error = 0;
+  char ownDrive[kHostLimits.drive];
+  if (drive == nullptr)
+    drive = ownDrive;
   fnsplit(pattern, drive, dir, record->name, record->ext);
-  return record->name[0] != '\0';
+  // "1:" or "?:" is a drive, and no letter: it names no drive on DOS or
+  // Windows, and no file system here.
+  return record->name[0] != '\0' &&
+         (drive[0] == '\0' || isDriveLetter(drive[0]));
 }

@@ -174,7 +174,8 @@ struct ffblk {
 // The start of findfirst on the systems other than DOS: releases what
 // `record` held, and splits `pattern` into `drive` (which may be null),
 // `dir` and the record's name and extension. Returns false when the
-// pattern has no name, which matches nothing.
+// pattern has no name, or a drive that is no letter (such as "1:"), either
+// of which matches nothing.
 bool startSearch(const char* pattern, ffblk* record, char* drive, char* dir);
 #endif
 

@@ -285,6 +285,28 @@ TEST(PosixPathTest, DotDotGoesThroughWhatExistsOnly) {
   }
 }
 
+TEST(PosixPathTest, OnlyALetterBeforeAColonIsADrive) {
+  TempDir dir;
+  writeFile(dir / "B.NG", guideHeader("b"));
+  writeFile(dir / "1:B.NG", guideHeader("1:b"));
+  const std::string b = guideLine("B.NG", "b");
+  const ListCase cases[] = {
+      {"1:B", ""},
+      {"1:*", ""},
+      {"A:B", b},
+      {"Z:B", b},
+      {"a:B", b},
+      {"z:B", b},
+      {"B:1:B", guideLine("1:B.NG", "1:b")},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.spec);
+    RunResult run = runBrevlix(dir.path(), {c.spec});
+    EXPECT_EQ(run.out, c.list);
+    expectEnded(run, c.list.empty() ? 0 : 1);
+  }
+}
+
 TEST(PosixNameTest, QuestionMarksMatchBytesAndCaseFoldsInAsciiOnly) {
   TempDir dir;
   writeFile(dir / "\u00c4rger.ng", guideHeader("t"));  // Ä is two bytes

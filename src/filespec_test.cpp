@@ -1,6 +1,7 @@
 // Where DOS's own search is the reference for what a specification finds:
-// a '.' after a '*' in the name makes a pattern that finds nothing, and a
-// space inside a quoted specification is part of the name here.
+// a '.' after a '*' in the name makes a pattern that finds nothing, as does
+// a drive that is no letter, and a space inside a quoted specification is
+// part of the name here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,31 @@ TEST(DotAfterStarTest, FindsNothingAsDosDoes) {
       {"A.B.NG", {"A.B.NG"}},
       {"*.NG", {"A.B.NG", "AB.NG", "G.NG"}},
       {"*.", {"G"}},
+  };
+  for (const SpecCase& c : cases)
+    expectFinds(dir, c);
+}
+
+TEST(DriveTest, ADriveThatIsNoLetterFindsNothing) {
+  TempDir dir;
+  writeFile(dir / "B.NG", guideHeader("B.NG"));
+  for (const char* spec : {"1:B", "1:*", "?:*", "::*", "@:*", "[:*", "`:*"})
+    expectFinds(dir, {spec, {}});
+}
+
+TEST(DosForbiddenCharacterTest, IsAnOrdinaryCharacterOfANameHere) {
+  TempDir dir;
+  for (const char* name : {"C++.NG", "A,B.NG", "X;1.NG", "G[1].NG", "AB.NG"})
+    writeFile(dir / name, guideHeader(name));
+  // MS-DOS finds nothing for any of these.
+  const SpecCase cases[] = {
+      {"C++", {"C++.NG"}},
+      {"A,B", {"A,B.NG"}},
+      {"X;1.NG", {"X;1.NG"}},
+      {"G[1]", {"G[1].NG"}},
+      {"A=B", {}},
+      {"A?B", {"A,B.NG"}},
+      {"*;", {"A,B.NG", "AB.NG", "C++.NG", "G[1].NG", "X;1.NG"}},
   };
   for (const SpecCase& c : cases)
     expectFinds(dir, c);
