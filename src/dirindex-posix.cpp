@@ -76,13 +76,20 @@ void forget(Remembered& slot) {
 }
 
 // What the directories of the run hold goes with the run's end, so that a
-// memory checker finds nothing left.
-struct ForgetAtExit {
-  ~ForgetAtExit() {
-    for (Remembered& slot : remembered)
-      forget(slot);
-  }
-} forgetAtExit;
+// memory checker finds nothing left. It is registered with atexit when the
+// first index is read: a static object's destructor would be registered,
+// on ARM, through the C++ run-time library, which brevlix does without.
+void forgetAll() {
+  for (Remembered& slot : remembered)
+    forget(slot);
+}
+
+bool forgetAllRegistered = false;
+
+void forgetAllAtExit() {
+  if (!forgetAllRegistered)
+    forgetAllRegistered = atexit(forgetAll) == 0;
+}
 
 // Adds one entry to `index->entries`. Returns false when memory runs out,
 // or the entries would outgrow the table's places.
@@ -218,8 +225,10 @@ const DirectoryIndex* indexFor(const char* path, bool literal) {
   slot.lastNamed = ++named;
   if (!found && !literal)
     return nullptr;
-  if (slot.index == nullptr)
+  if (slot.index == nullptr) {
+    forgetAllAtExit();
     slot.index = readIndex(path);
+  }
   // Without its table, an index is searched entry by entry.
   if (found && literal && slot.index != nullptr && slot.index->table == nullptr)
     makeTable(slot.index);
