@@ -58,13 +58,13 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME brevlix-${PROJECT_VERSION}-win64)
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/zip-files.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack-files.cmake)
 elseif(COMMAND brevlix_use_musl)
   # The static binary (cmake/musl.cmake), for any Linux of its architecture.
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME
       brevlix-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${BREVLIX_PACKAGE_ARCH})
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/tarball-files.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack-files.cmake)
 else()
   # Linked against the system's C library, as Debian's own programs are.
   set(CPACK_GENERATOR DEB)
