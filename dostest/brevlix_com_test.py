@@ -5,8 +5,7 @@ gives something else, the difference is named."""
 import unittest
 
 from dosbox import DosBoxTest
-from dosmachine import (BANNER, NOT_A_GUIDE, Run, guide, guides_read, line, summary,
-                        write_tree)
+from dosmachine import BANNER, NOT_A_GUIDE, Run, guide, line, summary, write_tree
 from qemu_dos import FreeDosTest, MsDosTest
 
 TOOLS = line("TOOLS.NG", "DOS Tools and Utilities")
@@ -240,12 +239,8 @@ class BrevlixComCases:
                                  b"brevlix: cannot write the list: " + reason +
                                  b"\r\n" + summary(1))
         with self.subTest("a closed standard output and a long list"):
-            self.assertEqual(closed_long.status, "255")
-            head = BANNER + b"brevlix: cannot write the list: invalid handle\r\n"
-            read = guides_read(closed_long.err, head)
-            self.assertGreater(read, 0)
-            self.assertLess(read, LONG_LIST_GUIDES)
-            self.assertEqual(closed_long.err, closed_alone.err)
+            self.assertEndsAtTheFailedWrite(closed_long, closed_alone, b"invalid handle",
+                                            LONG_LIST_GUIDES)
 
     def test_a_redirected_title_keeps_its_bytes(self):
         # Only the line end is added: a line feed in a title gets no CR.

@@ -73,16 +73,6 @@ def summary(count):
     return NO_GUIDES if count == 0 else b"\r\n%d NG database files found\r\n" % count
 
 
-def guides_read(err, head):
-    """The count of the summary after `head`, the banner and a report, in
-    what a run wrote to standard error; fails unless that is all it wrote."""
-    match = re.fullmatch(re.escape(head) + rb"\r\n(\d+) NG database files found\r\n",
-                         err)
-    if match is None:
-        raise AssertionError(f"no report and summary after the banner: {err!r}")
-    return int(match.group(1))
-
-
 def line(name, title=None):
     """A line of the list, without its line end: a guide's or another file's."""
     if title is None:
@@ -152,6 +142,21 @@ class DosTest(unittest.TestCase):
         to a map of DOS names to what that DOS gives, names it; otherwise
         `expected`, MS-DOS's."""
         return differences.get(name, {}).get(self.machine.name, expected)
+
+    def assertEndsAtTheFailedWrite(self, long, alone, reason, guides):
+        """`long` wrote `guides` guides in a list longer than its buffer,
+        then a specification after it, to an output that fails with
+        `reason`; `alone` the same list without the specification after
+        it. The run stopped at the first failed write: status 255, the
+        report and a summary of fewer guides than the list holds, and
+        nothing more searched than by `alone`."""
+        self.assertEqual(long.status, "255")
+        head = BANNER + b"brevlix: cannot write the list: " + reason + b"\r\n"
+        match = re.fullmatch(re.escape(head) + rb"\r\n(\d+) NG database files found\r\n",
+                             long.err)
+        self.assertIsNotNone(match, f"no report and summary after the banner: {long.err!r}")
+        self.assertIn(int(match.group(1)), range(1, guides))
+        self.assertEqual(long.err, alone.err)
 
     def assertCrLf(self, text, what):
         self.assertNotIn(b"\n", text.replace(b"\r\n", b""),

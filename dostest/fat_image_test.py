@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 from dosbox import DosBoxTest
-from dosmachine import BANNER, Run, cannot_run, guide, guides_read, line, summary
+from dosmachine import BANNER, Run, cannot_run, guide, line, summary
 from qemu_dos import FreeDosTest, MsDosTest
 
 # Read as a name, ABCDEFGH.NG. (DOSBox 0.74 passes over label entries in
@@ -189,12 +189,8 @@ class FatImageCases:
                              b"brevlix: cannot write the list: disk full\r\n" +
                              summary(LIST_GUIDES))
         with self.subTest("a full disk and a long list"):
-            self.assertEqual(full_long.status, "255")
-            head = BANNER + b"brevlix: cannot write the list: disk full\r\n"
-            read = guides_read(full_long.err, head)
-            self.assertGreater(read, 0)
-            self.assertLess(read, LONG_LIST_GUIDES)
-            self.assertEqual(full_long.err, full_alone.err)
+            self.assertEndsAtTheFailedWrite(full_long, full_alone, b"disk full",
+                                            LONG_LIST_GUIDES)
 
 
 class FatImageOnMsDos(FatImageCases, MsDosTest):
