@@ -6,7 +6,8 @@ specification the lines of its list, sorted bytewise, and its exit status, as
 
   package-dos.py PROGRAMS GUIDES SPEC...
 
-PROGRAMS holds BREVLIX.COM and the DOS tests' DOSRUN.COM and SCREEN.COM;
+PROGRAMS holds BREVLIX.COM and the programs the DOS tests' harness puts
+beside it (dostest/dosbox.py's PROGRAMS);
 GUIDES the files the runs list. Exits with 77 when DOSBox cannot start.
 """
 import os
