@@ -190,8 +190,8 @@ Remembered& slotFor(const char* path, bool& found) {
 }
 
 IndexedEntry entryAt(const DirectoryIndex& index, size_t place) {
-  return {index.entries + place + 1,
-          static_cast<unsigned char>(index.entries[place])};
+  const char* name = index.entries + place + 1;
+  return {name, strlen(name), static_cast<unsigned char>(index.entries[place])};
 }
 
 }  // namespace
@@ -249,7 +249,7 @@ bool nextEntry(const DirectoryIndex& index, size_t& at, IndexedEntry& entry) {
   if (at >= index.used)
     return false;
   entry = entryAt(index, at);
-  at += 1 + strlen(entry.name) + 1;
+  at += 1 + entry.length + 1;
   return true;
 }
 

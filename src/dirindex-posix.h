@@ -41,9 +41,11 @@ bool hasKeys(const DirectoryIndex& index);
 // The directory the index holds open, where its files are opened.
 int indexedDirectory(const DirectoryIndex& index);
 
-// One entry of an index: its name, and its type as the listing gave it.
+// One entry of an index: its name and the name's length, and its type as
+// the listing gave it.
 struct IndexedEntry {
   const char* name;
+  size_t length;
   unsigned char type;
 };
 

@@ -79,7 +79,7 @@ int findIndexed(ffblk* record) {
   while (record->byKey
              ? nextOfKey(index, record->key, record->next, entry)
              : nextEntry(index, record->next, entry)) {
-    if (takeMatch(entry.name, strlen(entry.name), entry.type, record))
+    if (takeMatch(entry.name, entry.length, entry.type, record))
       return 0;
   }
   record->release();
