@@ -130,11 +130,6 @@ uint8_t dosMajorVersion() {
   return static_cast<uint8_t>(r.ax);
 }
 
-int dosResizeMemory(uint16_t paragraphs) {
-  // ES, the segment to resize, is the program's own: its PSP's.
-  return errorOf({kResizeMemory, paragraphs});
-}
-
 uint16_t dosLargestFree() {
   Registers r = {kAllocate, kAllMemory};
   return call(r) ? kAllMemory : r.bx;

@@ -71,12 +71,8 @@ inline constexpr int kNoMoreFiles = 18;
 // DOS's major version number (AH=30h).
 uint8_t dosMajorVersion();
 
-// Makes the program's memory, from its PSP on, `paragraphs` of 16 bytes
-// long (AH=4Ah).
-int dosResizeMemory(uint16_t paragraphs);
-
-// Memory blocks other than the program's own, each named by its segment:
-// the first paragraph past its memory control block.
+// Memory blocks, each named by its segment: the first paragraph past its
+// memory control block. The program's own begins at its PSP, dosSegment().
 
 // The size in paragraphs of the largest block DOS could give (AH=48h,
 // asked for more than it has).

@@ -66,7 +66,7 @@ int main(int, char**) {
   reader.restInto(childTail);
 
   DosHandle errorHandle;
-  if (dosResizeMemory(kOwnParagraphs) != 0 ||
+  if (dosResizeBlock(dosSegment(), kOwnParagraphs) != 0 ||
       dosCreate(errorPath, errorHandle) != 0 ||
       dosDuplicateTo(errorHandle, kStandardError) != 0) {
     fprintf(stderr, "DOSRUN: cannot set up %s\n", errorPath);

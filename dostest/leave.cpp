@@ -100,7 +100,7 @@ int main(int, char**) {
   }
   reader.restInto(childTail);
 
-  if (dosResizeMemory(kOwnParagraphs) != 0 || !leave(paragraphs)) {
+  if (dosResizeBlock(dosSegment(), kOwnParagraphs) != 0 || !leave(paragraphs)) {
     fprintf(stderr, "LEAVE: cannot leave %d paragraphs\n", static_cast<int>(paragraphs));
     return kFailureStatus;
   }
