@@ -100,26 +100,34 @@ def timed_run(program, output, args):
     return elapsed
 
 
+def paired_times(runs, output, seconds=SECONDS_PER_WORKLOAD):
+    """The seconds of each of two runs (program, args), after a warm-up, in
+    as many pairs as `seconds` for the workload allow, the order within a
+    pair alternating."""
+    for _ in range(WARMUP_RUNS):
+        for program, args in runs:
+            timed_run(program, output, args)
+    probe = sum(timed_run(program, output, args) for program, args in runs)
+    pairs = max(MIN_PAIRS, min(MAX_PAIRS, int(seconds / probe)))
+    times = ([], [])
+    for i in range(pairs):
+        for which in ((0, 1) if i % 2 == 0 else (1, 0)):
+            program, args = runs[which]
+            times[which].append(timed_run(program, output, args))
+    return times
+
+
 def time_pairs(programs, directory, output):
     """Median seconds of each program and the median ratio of the pairs."""
     os.chdir(directory)
     args = arguments(directory)
-    for _ in range(WARMUP_RUNS):
-        for program in programs:
-            timed_run(program, output, args)
-    probe = sum(timed_run(p, output, args) for p in programs)
-    pairs = max(MIN_PAIRS, min(MAX_PAIRS, int(SECONDS_PER_WORKLOAD / probe)))
-    times = ([], [])
-    for i in range(pairs):
-        order = (0, 1) if i % 2 == 0 else (1, 0)
-        for which in order:
-            times[which].append(timed_run(programs[which], output, args))
+    times = paired_times([(program, args) for program in programs], output)
     ratios = [a / b for a, b in zip(*times)]
     return (statistics.median(times[0]), statistics.median(times[1]),
-            statistics.median(ratios), pairs)
+            statistics.median(ratios), len(ratios))
 
 
-def peak_rss_kib(program, directory, output):
+def peak_rss_kib(program, directory, args, output):
     """Median of a few runs, with address randomisation off so that where the
     libraries land does not change which of their pages are counted."""
     peaks = []
@@ -127,10 +135,9 @@ def peak_rss_kib(program, directory, output):
         with tempfile.NamedTemporaryFile("r") as report:
             with open(output, "wb") as out:
                 subprocess.run(["setarch", "-R", "/usr/bin/time", "-f", "%M",
-                                "-o", report.name, program] +
-                               arguments(directory), cwd=directory,
-                               stdout=out, stderr=subprocess.DEVNULL,
-                               check=False)
+                                "-o", report.name, program] + args,
+                               cwd=directory, stdout=out,
+                               stderr=subprocess.DEVNULL, check=False)
             peaks.append(int(report.read().split()[-1]))
     return statistics.median(peaks)
 
@@ -179,7 +186,8 @@ def main():
         files = entry_count(root, name)
         guides = guide_count(capture(programs[0], directory)[1])
         brevlix, floor, ratio, pairs = time_pairs(programs, directory, output)
-        rss = [peak_rss_kib(p, directory, output) for p in programs]
+        rss = [peak_rss_kib(p, directory, arguments(directory), output)
+               for p in programs]
         per_guide = [calls_per_guide(p, directory, output, start, guides)
                      for p, start in zip(programs, base)]
         row = (name, files, guides, pairs, brevlix, floor, ratio, rss,

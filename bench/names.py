@@ -21,15 +21,13 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-from compare import MAX_PAIRS, MIN_PAIRS, WARMUP_RUNS, timed_run
+from compare import paired_times, peak_rss_kib
 import make_workloads
 
 SIZES = (10_000, 50_000)
 SECONDS_PER_WORKLOAD = 20.0
-RSS_RUNS = 5
 # A build whose names cost more than this per run is timed no further.
 OTHER_LIMIT = 120
 
@@ -73,32 +71,10 @@ def same_list(program, directory, wildcard, names):
 def pairs_of(runs, output):
     """Median seconds of each of two runs (program, args) and the median of
     their paired ratios, the second over the first."""
-    for _ in range(WARMUP_RUNS):
-        for program, args in runs:
-            timed_run(program, output, args)
-    probe = sum(timed_run(program, output, args) for program, args in runs)
-    count = max(MIN_PAIRS, min(MAX_PAIRS, int(SECONDS_PER_WORKLOAD / probe)))
-    times = ([], [])
-    for i in range(count):
-        for which in ((0, 1) if i % 2 == 0 else (1, 0)):
-            program, args = runs[which]
-            times[which].append(timed_run(program, output, args))
+    times = paired_times(runs, output, SECONDS_PER_WORKLOAD)
     ratios = [b / a for a, b in zip(*times)]
     return (statistics.median(times[0]), statistics.median(times[1]),
-            statistics.median(ratios), count)
-
-
-def peak_rss_kib(program, directory, args, output):
-    peaks = []
-    for _ in range(RSS_RUNS):
-        with tempfile.NamedTemporaryFile("r") as report:
-            with open(output, "wb") as out:
-                subprocess.run(["setarch", "-R", "/usr/bin/time", "-f", "%M",
-                                "-o", report.name, program] + args,
-                               cwd=directory, stdout=out,
-                               stderr=subprocess.DEVNULL, check=False)
-            peaks.append(int(report.read().split()[-1]))
-    return statistics.median(peaks)
+            statistics.median(ratios), len(ratios))
 
 
 def main():
