@@ -22,7 +22,7 @@ start_wine() {
   # A program's own exit status, which a wine that only looks installed
   # does not give.
   local status=0
-  wine cmd /c exit 7 </dev/null >>"$log" 2>&1 || status=$?
+  "$(dirname "${BASH_SOURCE[0]}")/../cmake/wine-fixed-layout.sh" cmd /c exit 7 </dev/null >>"$log" 2>&1 || status=$?
   if [[ $status -ne 7 ]]; then
     echo "wine cmd /c exit 7 gave status $status" >>"$log"
     wine_failed "$log"

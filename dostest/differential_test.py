@@ -68,6 +68,8 @@ from qemu_dos import FREE_DOS, MS_DOS, QemuDos
 
 LINUX_BINARY = pathlib.Path(os.environ.get("BREVLIX_BINARY", "build/brevlix"))
 WINDOWS_BUILD = pathlib.Path(os.environ.get("BREVLIX_WINDOWS_BUILD", "build-win"))
+# wine as the Windows build's tests start it.
+WINE = pathlib.Path(__file__).resolve().parent.parent / "cmake/wine-fixed-layout.sh"
 SEED = int(os.environ.get("BREVLIX_DIFF_SEED", "14"))
 ROUNDS = int(os.environ.get("BREVLIX_DIFF_ROUNDS", "42"))
 SPECS_PER_ROUND = int(os.environ.get("BREVLIX_DIFF_SPECS", "60"))
@@ -1140,7 +1142,7 @@ class Runner:
         environment = dict(os.environ, WINEPREFIX=str(self.prefix),
                            WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         try:
-            done = subprocess.run(["wine", "cmd", "/c", rf"R:\{name}\RUN.BAT"],
+            done = subprocess.run([WINE, "cmd", "/c", rf"R:\{name}\RUN.BAT"],
                                   stdin=subprocess.DEVNULL, capture_output=True,
                                   env=environment, timeout=dosbox.START_TIMEOUT,
                                   check=False)

@@ -3,7 +3,8 @@ what the program writes with WriteConsoleW to the terminal in UTF-8, so
 titles must arrive as code page 437 text and names as the characters they
 are, with control characters as '?'.
 
-Usage: console-win32_test.py BREVLIX_EXE EXAMPLES_DIR"""
+Usage: console-win32_test.py WINE BREVLIX_EXE EXAMPLES_DIR
+WINE is the command that starts wine for the tests."""
 import os
 import pathlib
 import pty
@@ -21,6 +22,7 @@ import unittest
 RUN_TIMEOUT = 60
 QUIET_SECONDS = 1
 
+WINE = None
 EXE = None
 EXAMPLES = None
 
@@ -41,7 +43,7 @@ def on_terminal(directory, args):
     pid, terminal = pty.fork()
     if pid == 0:
         os.chdir(directory)
-        os.execvpe("wine", ["wine", EXE, *args], environment)
+        os.execvpe(WINE, [WINE, EXE, *args], environment)
     # Wine's console can keep the terminal open after the program has
     # ended: read until the program has ended and the terminal is quiet.
     shown = b""
@@ -133,5 +135,5 @@ class ConsoleTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    EXE, EXAMPLES = sys.argv[1], sys.argv[2]
+    WINE, EXE, EXAMPLES = sys.argv[1:4]
     unittest.main(argv=sys.argv[:1])

@@ -139,7 +139,8 @@ RunResult runWith(const std::string& cwd, const Args& args, Handle& output,
   PROCESS_INFORMATION child;
   if (!CreateProcessA(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
                       nullptr, cwd.c_str(), &startup, &child))
-    throw std::runtime_error("cannot start " + tool);
+    throw std::runtime_error("cannot start " + tool + ": error " +
+                             std::to_string(GetLastError()));
   Handle process(child.hProcess), thread(child.hThread);
   // Only the child holds the writing ends now, so the pipes end with it.
   outWrite.close();
