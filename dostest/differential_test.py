@@ -80,7 +80,10 @@ EXTRA_DOSES = tuple(
     OTHER_DOSES[name.strip()] for name in
     os.environ.get("BREVLIX_DIFF_DOSES", ",".join(OTHER_DOSES)).split(",")
     if name.strip())
-DOS_SYSTEMS = ("dos", *EXTRA_DOSES)
+# MS-DOS, the DOS whose rules the others are held to, runs where its
+# floppy is given; elsewhere FreeDOS and DOSBox are held to those rules
+# through their own named differences.
+DOS_SYSTEMS = (*(("dos",) if MS_DOS.given else ()), *EXTRA_DOSES)
 SYSTEMS = (*DOS_SYSTEMS, "windows", "linux")
 # DOSBox and wine: C: holds the tools, Z: is DOSBox's own and wine's
 # view of the Linux root, R: holds wine's results, B: is mapped nowhere.

@@ -52,9 +52,12 @@ Where qemu or mtools is missing, or qemu does not start, or a floppy is
 not there, the suite skips with the reason; in CI it fails. A DOS that
 boots but cannot start the batch (it cannot read the results drive)
 keeps its screen on the boot floppy and ends the machine: the test fails
-with that screen. The floppies are looked for beside the project, in
-../shared (BREVLIX_MSDOS_FLOPPY and BREVLIX_FREEDOS_FLOPPY name others);
-they are never changed, and every boot is from a fresh copy.
+with that screen. FreeDOS's floppy lies beside the project, in
+../shared/freedos (BREVLIX_FREEDOS_FLOPPY names another). MS-DOS runs
+only where BREVLIX_MSDOS_FLOPPY names an MS-DOS 4.00 boot floppy;
+without it the MS-DOS tests skip, in CI too, as a machine nobody gave is
+no tool that failed. The floppies are never changed, and every boot is
+from a fresh copy.
 """
 import os
 import pathlib
@@ -62,6 +65,7 @@ import re
 import shutil
 import struct
 import subprocess
+import unittest
 from dataclasses import dataclass
 
 from dosmachine import BUILD, DosTest, Result, cannot_run, require_build
@@ -73,19 +77,33 @@ SHARED = pathlib.Path(__file__).resolve().parent.parent.parent / "shared"
 
 @dataclass(frozen=True)
 class Dos:
-    """A DOS on a boot floppy: its name, the floppy's path, and whether
-    its kernel waits for F5/F8 at boot (FreeDOS's KERNEL.SYS)."""
+    """A DOS on a boot floppy: its name, the floppy's path (None where
+    nobody gave one), the variable that names another, and whether its
+    kernel waits for F5/F8 at boot (FreeDOS's KERNEL.SYS)."""
     name: str
     floppy: pathlib.Path
+    variable: str
     kernel_waits: bool
 
+    @property
+    def given(self):
+        return self.floppy is not None
 
-MS_DOS = Dos("MS-DOS", pathlib.Path(os.environ.get(
-    "BREVLIX_MSDOS_FLOPPY", SHARED / "msdos" / "msdos40.img")), False)
-FREE_DOS = Dos("FreeDOS", pathlib.Path(os.environ.get(
-    "BREVLIX_FREEDOS_FLOPPY", SHARED / "freedos" / "freedos-boot-1440k.img")), True)
+
+def floppy_from(variable, default=None):
+    path = os.environ.get(variable) or default
+    return pathlib.Path(path) if path else None
+
+
+# MS-DOS runs only where someone gives its boot floppy; FreeDOS's lies
+# beside the project.
+MS_DOS = Dos("MS-DOS", floppy_from("BREVLIX_MSDOS_FLOPPY"), "BREVLIX_MSDOS_FLOPPY", False)
+FREE_DOS = Dos("FreeDOS", floppy_from("BREVLIX_FREEDOS_FLOPPY",
+                                      SHARED / "freedos" / "freedos-boot-1440k.img"),
+               "BREVLIX_FREEDOS_FLOPPY", True)
 
 QEMU = "qemu-system-i386"
+SYSTEM_PROGRAMS = "/usr/sbin:/sbin"
 # A batch of 40 runs takes some seconds under TCG (FreeDOS 6 to 8, MS-DOS
 # 2); this is for a batch that hangs.
 BOOT_TIMEOUT = 120
@@ -149,6 +167,12 @@ def mtools(*arguments):
                           capture_output=True, env=mtools_environment()).stdout
 
 
+def mkfs_fat():
+    """mkfs.fat's path: on the PATH, or where Debian puts it, which an
+    ordinary user's PATH does not hold."""
+    return shutil.which("mkfs.fat") or shutil.which("mkfs.fat", path=SYSTEM_PROGRAMS)
+
+
 def chs(sector):
     """A partition table's cylinder, head and sector bytes for an LBA."""
     cylinder, rest = divmod(sector, HEADS * SECTORS_PER_TRACK)
@@ -164,7 +188,7 @@ def make_hard_disk(image):
     partition = sectors - PARTITION_START
     with open(image, "wb") as disk:
         disk.truncate(sectors * SECTOR)
-    subprocess.run(["mkfs.fat", "-F", "16", "-R", "1", "-a", "-i", VOLUME_ID,
+    subprocess.run([mkfs_fat(), "-F", "16", "-R", "1", "-a", "-i", VOLUME_ID,
                     "-g", f"{HEADS}/{SECTORS_PER_TRACK}", "-h", str(PARTITION_START),
                     f"--offset={PARTITION_START}", "--invariant", str(image),
                     str(partition * SECTOR // 1024)],
@@ -235,6 +259,10 @@ class QemuDos:
     def __init__(self, workdir, dos=MS_DOS, cpu="486", results_drive="D",
                  qemu_options=(), drive_files=None, programs=(),
                  timeout=BOOT_TIMEOUT):
+        if not dos.given:
+            # A machine nobody gave is no tool that failed: a skip, in CI too.
+            raise unittest.SkipTest(f"{dos.name} is not given: {dos.variable} "
+                                    f"names no boot floppy")
         if not dos.floppy.is_file():
             cannot_run(f"the {dos.name} floppy is not there: {dos.floppy}")
         self.workdir = workdir
@@ -263,9 +291,11 @@ class QemuDos:
     def require():
         """Skips (in CI fails) when qemu or mtools is missing; the build
         must be there."""
-        for tool in (QEMU, "mcopy", "mmd", "mattrib", "mdir", "mtype", "mkfs.fat"):
+        for tool in (QEMU, "mcopy", "mmd", "mattrib", "mdir", "mtype"):
             if shutil.which(tool) is None:
                 cannot_run(f"{tool} is not installed")
+        if mkfs_fat() is None:
+            cannot_run("mkfs.fat is not installed")
         require_build(PROGRAMS)
 
     def mount_image(self, image):
