@@ -81,6 +81,9 @@ TEST(DriverTest, ListsGuidesInTheCurrentDirectoryByDefault) {
   writeFile(dir / "b.ng", guideHeader("Beta"));
   writeFile(dir / "C.NG", "not a guide");
   writeFile(dir / "D.TXT", guideHeader("Delta"));
+  // Extensions that a '?' in place of the 'g' would take.
+  writeFile(dir / "E.NX", guideHeader("Echo"));
+  writeFile(dir / "F.N", guideHeader("Foxtrot"));
   std::filesystem::create_directory(dir / "sub");
   writeFile(dir / "sub/E.NG", guideHeader("Echo"));
 

@@ -54,6 +54,10 @@ TEST(FnsplitTest, SplitsIntoDriveDirectoryNameAndExtension) {
       {"C:sub\\..", {"C:", "sub\\..", "", "", 0}},
       {"...", {"", "", "..", ".", kExtension}},
       {".ng", {"", "", "", ".ng", kExtension}},
+      // A dot and one other character are no dot directory.
+      {".X", {"", "", "", ".X", kExtension}},
+      {"sub\\.X", {"", "sub\\", "", ".X", kExtension}},
+      {"sub\\X.", {"", "sub\\", "X", ".", kExtension}},
       {"x:y:z", {"x:", "", "y:z", "", 0}},
       {"  *.ng", {"", "", "*", ".ng", kExtension}},
       {"\t*.ng", {"", "", "\t*", ".ng", kExtension}},
@@ -228,6 +232,10 @@ TEST(MatchNameTest, MatchesNameAndExtensionPositionByPosition) {
       {"*", "", "TOOLS.NG", false},
       {"", ".ng", "x.ng", false},
       {"", ".*", "x", false},
+      // Not even an entry whose own name is empty.
+      {"", ".ng", ".ng", false},
+      {"", ".*", ".x", false},
+      {"", "", ".", false},
       {"\xe9", ".ng", "\xe9.ng", true},
       {"\xe9", ".ng", "\xc9.ng", false},
       {"[a]", ".ng", "[a].ng", true},

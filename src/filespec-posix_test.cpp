@@ -252,7 +252,9 @@ TEST(HostilePathTest, FindsTheLongestNameByItsLongestExtension) {
   const std::string name = "g." + ext;
   writeFile(dir / name, guideHeader("long extension"));
   writeFile(dir / "g.e", guideHeader("short"));
-  for (const std::string& spec : {name, "*." + ext, "?." + ext}) {
+  // The last holds an extension of 255 bytes, '.' and '?' included, the
+  // most that its buffer takes.
+  for (const std::string& spec : {name, "*." + ext, "?." + ext, name + "?"}) {
     SCOPED_TRACE(spec.substr(0, 4) + "... of " + std::to_string(spec.size()));
     RunResult run = runBrevlix(dir.path(), {spec});
     EXPECT_EQ(run.out, guideLine(name, "long extension"));
@@ -289,10 +291,19 @@ TEST(PosixPathTest, OnlyALetterBeforeAColonIsADrive) {
   TempDir dir;
   writeFile(dir / "B.NG", guideHeader("b"));
   writeFile(dir / "1:B.NG", guideHeader("1:b"));
+  writeFile(dir / ":B.NG", guideHeader(":b"));
+  writeFile(dir / "::B.NG", guideHeader("::b"));
   const std::string b = guideLine("B.NG", "b");
   const ListCase cases[] = {
       {"1:B", ""},
       {"1:*", ""},
+      {"::B", ""},
+      {"::*", ""},
+      {"A::B", guideLine(":B.NG", ":b")},
+      // Bytes past ASCII are no letters, whether char is signed or not.
+      {"\xe9:B", ""},
+      {"\x80:B", ""},
+      {"\xff:*", ""},
       {"A:B", b},
       {"Z:B", b},
       {"a:B", b},

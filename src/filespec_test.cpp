@@ -80,7 +80,9 @@ TEST(DotAfterStarTest, FindsNothingAsDosDoes) {
 TEST(DriveTest, ADriveThatIsNoLetterFindsNothing) {
   TempDir dir;
   writeFile(dir / "B.NG", guideHeader("B.NG"));
-  for (const char* spec : {"1:B", "1:*", "?:*", "::*", "@:*", "[:*", "`:*"})
+  // The neighbours of the letters, and the characters past 'z'.
+  for (const char* spec : {"1:B", "1:*", "?:*", "::*", "@:*", "[:*", "`:*",
+                           "{:*", "~:*", "\x7f:*"})
     expectFinds(dir, {spec, {}});
 }
 

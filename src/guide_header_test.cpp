@@ -59,6 +59,7 @@ std::string titleRead(const std::string& field) {
 TEST(GuideHeaderTest, TakesTheTitleFromTheBytesRead) {
   const TitleCase cases[] = {
       {"no title byte", "", "<UNTITLED>"},
+      {"one byte", "A", "AUNTITLED>"},
       {"four bytes", "ABCD", "ABCDITLED>"},
       {"a zero among them", std::string("AB\0D", 4), "AB"},
       {"as long as <UNTITLED>", "ABCDEFGHIJ", "ABCDEFGHIJ"},

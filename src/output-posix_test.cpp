@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "guide_header.h"
 #include "test_util-posix.h"
 
 namespace {
@@ -74,6 +75,32 @@ TEST(OutputTest, ShowsNamesAndTitlesAsTheTerminalsLocaleCan) {
     EXPECT_EQ(sortedLines(shown.substr(head.size(),
                                        shown.size() - head.size() - tail.size())),
               c.lines);
+  }
+}
+
+// Each byte of a title can take three bytes in UTF-8: a whole title of
+// such characters, after the longest name, is shown whole.
+TEST(OutputTest, ShowsAWholeTitleOfThreeByteCharactersOnATerminal) {
+  SKIP_UNLESS(hasLocale("C.UTF-8"), kNoUtf8Locale);
+  // Box drawing characters, U+2500 and on, each three bytes in UTF-8.
+  std::string title, shownTitle;
+  const struct {
+    char byte;
+    const char* shown;
+  } lineCharacters[] = {{'\xc4', "\u2500"}, {'\xb3', "\u2502"},
+                        {'\xda', "\u250c"}, {'\xdb', "\u2588"}};
+  for (size_t i = 0; i < kTitleSize; ++i) {
+    title += lineCharacters[i % 4].byte;
+    shownTitle += lineCharacters[i % 4].shown;
+  }
+  const std::string names[] = {"G.NG", std::string(kNameMax - 3, 'n') + ".ng"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    TempDir dir;
+    writeFile(dir / name, guideHeader(title));
+    const std::string padding(name.size() < 12 ? 12 - name.size() : 0, ' ');
+    EXPECT_EQ(runOnTerminal(dir.path(), {"*"}, "C.UTF-8"),
+              kBanner + name + padding + " -> " + shownTitle + "\n" + summary(1));
   }
 }
 

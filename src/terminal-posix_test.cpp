@@ -62,6 +62,11 @@ TEST(TerminalLocaleTest, TakesUtf8FromTheFirstLocaleVariableEvenWhenMissing) {
       {nullptr, nullptr, "xx_XX", false},
       {nullptr, nullptr, "xx_XX.UTF-16", false},
       {nullptr, nullptr, "xx_XX.UTF-8x", false},
+      // The codeset runs from the first dot to the '@'.
+      {nullptr, nullptr, "xx_YY.UTF-8@a.b", true},
+      {nullptr, nullptr, "en_US.UTF", false},
+      {nullptr, nullptr, "x.utf", false},
+      {nullptr, nullptr, "UTF", false},
   };
   for (const Environment& environment : cases) {
     SCOPED_TRACE(testing::Message()
@@ -183,6 +188,30 @@ TEST(TerminalNameTest, ShowsEachByteOfABrokenSequenceAsAQuestionMark) {
     writeFile(dir / c.name, guideHeader("t"));
     const std::string line = c.shown + std::string(12 - c.shown.size(), ' ') + " -> t\n";
     EXPECT_EQ(runOnTerminal(dir.path(), {c.spec}, "C.UTF-8"),
+              kBanner + line + summary(1));
+  }
+}
+
+// A combining mark is a character of its own that takes no column: it is
+// shown as it is, and the name is padded by the columns its characters
+// take.
+TEST(TerminalNameTest, ShowsACombiningMarkAndGivesItNoColumn) {
+  SKIP_UNLESS(hasLocale("C.UTF-8"), kNoUtf8Locale);
+  const struct {
+    const char* what;
+    std::string name;
+    size_t columns;
+  } cases[] = {
+      {"an acute accent on a letter", "e\u0301.ng", 4},
+      {"two marks on one letter", "a\u0308\u0304b.ng", 5},
+      {"a mark that begins the name", "\u0301x.ng", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / c.name, guideHeader("t"));
+    const std::string line = c.name + std::string(12 - c.columns, ' ') + " -> t\n";
+    EXPECT_EQ(runOnTerminal(dir.path(), {"*"}, "C.UTF-8"),
               kBanner + line + summary(1));
   }
 }
