@@ -66,6 +66,47 @@ TEST(FailingDirectoryTest, ReportsADirectoryThatCannotBeReadToItsEnd) {
   }
 }
 
+struct RepeatedFaultCase {
+  const char* what;
+  Args args;
+  std::string cwd;  // where the run starts, in the test's directory
+  int reports;      // of the directory that cannot be read
+};
+
+// A directory that fails part way every time it is read is reported by
+// every search of it: what a search read of it before it failed is no
+// complete directory to search again. A specification without a name
+// reads no directory, so that nothing is reported for it.
+TEST(FailingDirectoryTest, ReportsTheFailureToEachSearchThatNeedsTheDirectory) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
+  SKIP_UNLESS(canRunStrace(), kNoStrace);
+  TempDir dir;
+  constexpr long kGuides = 3000;
+  mkdir((dir / "sub").c_str(), 0755);
+  fillWithGuides(dir / "sub", kGuides);
+  const RepeatedFaultCase cases[] = {
+      {"a pattern named twice", {"sub/*", "sub/*"}, "", 2},
+      {"a name named twice", {"sub/NONE", "sub/NONE"}, "", 2},
+      {"a name after a pattern", {"sub/*", "sub/G1000000"}, "", 2},
+      {"a pattern after a name", {"sub/NONE", "sub/*", "sub/*.*"}, "", 3},
+      {"no name", {"sub\\", "sub/", "sub/.ng"}, "", 0},
+      {"a drive alone", {"C:", "C:."}, "sub", 0},
+      {"no name, then a pattern", {"sub/", "sub/*"}, "", 1},
+  };
+  for (const RepeatedFaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult run = runUnderStrace(dir / c.cwd, c.args,
+                                   "inject=getdents64:error=EIO:when=2+");
+    const long lines = std::count(run.out.begin(), run.out.end(), '\n');
+    std::string reports;
+    for (int i = 0; i < c.reports; ++i)
+      reports += "brevlix: cannot read sub/: Input/output error\n";
+    EXPECT_EQ(run.err, kBanner + reports + summary(lines));
+    EXPECT_EQ(run.status, c.reports > 0 ? 255 : 0);
+    EXPECT_EQ(run.signal, 0);
+  }
+}
+
 struct UnreadCase {
   const char* what;
   std::string spec;

@@ -120,4 +120,26 @@ TEST(FindTest, HoldsTheIndexesOfAFewDirectoriesAtATime) {
   EXPECT_EQ(search(sub(0) + "/*.NG"), (Names{"A.NG", "B.NG"}));
 }
 
+// A name without wildcards, named again in a run, is looked up among the
+// files its directory holds, however many: at the sizes where a table of
+// them could fill up, a name that is not there ends the lookup as one that
+// is does. Entries that are no files take no part.
+TEST(FindTest, LooksNamesUpAgainInADirectoryOfAnyNumberOfFiles) {
+  for (const int files : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 128}) {
+    SCOPED_TRACE(std::to_string(files) + " files");
+    TempDir dir;
+    for (int i = 0; i < files; ++i)
+      writeFile(dir / ("F" + std::to_string(i) + ".NG"), guideHeader("t"));
+    mkdir((dir / "SUB.NG").c_str(), 0755);
+    writeFile(dir / ".HIDDEN.NG", guideHeader("t"));
+    const std::string last = "F" + std::to_string(files - 1) + ".NG";
+    RunResult run = runBrevlix(
+        dir.path(), {"ABSENT", "ABSENT", "f0", "ABSENT.NG", last, "ABSENT"});
+    // A lookup that never ends is stopped by the run's time limit.
+    ASSERT_EQ(run.signal, 0);
+    EXPECT_EQ(run.out, guideLine("F0.NG", "t") + guideLine(last, "t"));
+    expectEnded(run, 2);
+  }
+}
+
 }  // namespace

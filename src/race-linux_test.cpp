@@ -171,6 +171,42 @@ TEST(HeldOpenTest, PassesOverWhatTakesAFoundFilesPlace) {
   }
 }
 
+// A file listed as regular is opened as one, however the search found it:
+// reading its directory, walking the directory's index or looking its name
+// up there. A link put in its place is not followed, even to a guide, in
+// that search or a later one that finds the file in the same index.
+TEST(HeldOpenTest, FollowsNoLinkPutInPlaceOfAFileListedAsRegular) {
+  SKIP_UNLESS(!underEmulator(), kUnderEmulator);
+  SKIP_UNLESS(canTrace(), kCannotTrace);
+  const struct {
+    const char* what;
+    Args args;
+    int heldOpen;  // of A.NG, at which the link takes its place
+    long listed;   // lines of A.NG before it
+  } cases[] = {
+      {"the directory read", {"*"}, 1, 0},
+      {"the index walked", {"A", "*", "*"}, 2, 1},
+      {"a name looked up", {"A", "A", "A"}, 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir / "A.NG", guideHeader("listed"));
+    writeFile(dir / "ELSEWHERE", guideHeader("elsewhere"));
+    const OpenHold hold = {{"A.NG"}, c.heldOpen, [&](const std::string&) {
+                             unlink((dir / "A.NG").c_str());
+                             symlink("ELSEWHERE", (dir / "A.NG").c_str());
+                           }};
+    HeldRun run = runHeldAtOpen(dir.path(), c.args, hold);
+    ASSERT_TRUE(run.held);
+    std::string lines;
+    for (long i = 0; i < c.listed; ++i)
+      lines += guideLine("A.NG", "listed");
+    EXPECT_EQ(run.out, lines);
+    expectEnded(run, c.listed);
+  }
+}
+
 TEST(HeldOpenTest, ReadsFromTheDirectoryListedWhenItsPathLeadsElsewhere) {
   SKIP_UNLESS(!underEmulator(), kUnderEmulator);
   SKIP_UNLESS(canTrace(), kCannotTrace);
