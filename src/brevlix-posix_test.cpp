@@ -31,6 +31,21 @@ TEST(DriverTest, CountsPastSixteenBits) {
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), guides);
 }
 
+// With standard input closed, the directory a search reads, the index it
+// keeps and the file it opens can each be descriptor 0.
+TEST(DriverTest, ListsAsUsualWithStandardInputClosed) {
+  TempDir dir;
+  mkdir((dir / "sub").c_str(), 0755);
+  for (const std::string& name : {"A.NG", "B.NG", "sub/C.NG"})
+    writeFile(dir / name, guideHeader(name));
+  const Args args = {"*", "*", "A", "A", "sub/C", "sub/*", "sub/C", "B"};
+  const RunResult usual = runBrevlix(dir.path(), args);
+  ASSERT_EQ(usual.status, 10);
+  const RunResult closed = runWithInputClosed(dir.path(), args);
+  EXPECT_EQ(closed.out, usual.out);
+  expectEnded(closed, 10);
+}
+
 TEST(ScaleTest, ListsAHundredThousandFilesInTheMemoryOfAHundred) {
   constexpr long kFew = 100, kMany = 100000;
   // Room for the output and directory buffers, which only a long list

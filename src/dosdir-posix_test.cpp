@@ -120,6 +120,30 @@ TEST(FindTest, HoldsTheIndexesOfAFewDirectoriesAtATime) {
   EXPECT_EQ(search(sub(0) + "/*.NG"), (Names{"A.NG", "B.NG"}));
 }
 
+// Descriptor 0 is the first a search takes when standard input is closed:
+// an index that holds it closes it when it makes way as any other does.
+TEST(FindTest, ClosesTheIndexesItForgetsWithStandardInputClosed) {
+  constexpr int kDirectories = 40;
+  constexpr int kMostHeld = 16;
+  TempDir dir;
+  for (int i = 0; i < kDirectories; ++i) {
+    mkdir((dir / std::to_string(i)).c_str(), 0755);
+    writeFile(dir / (std::to_string(i) + "/A.NG"), "x");
+  }
+  const auto searchAll = [&] {
+    close(STDIN_FILENO);
+    const long before = openDescriptors();
+    bool found = true;
+    for (int i = 0; i < kDirectories; ++i) {
+      for (const char* pattern : {"/*.NG", "/A.NG", "/A.NG", "/*.NG"})
+        found = found && search(dir / std::to_string(i) + pattern) == Names{"A.NG"};
+    }
+    const long held = openDescriptors() - before;
+    std::exit(found && held <= kMostHeld ? 0 : 1);
+  };
+  EXPECT_EXIT(searchAll(), testing::ExitedWithCode(0), "");
+}
+
 // A name without wildcards, named again in a run, is looked up among the
 // files its directory holds, however many: at the sizes where a table of
 // them could fill up, a name that is not there ends the lookup as one that

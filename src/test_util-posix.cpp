@@ -301,6 +301,11 @@ RunResult runWithStreamsClosed(const std::string& cwd, const Args& args) {
   });
 }
 
+RunResult runWithInputClosed(const std::string& cwd, const Args& args) {
+  return runPiped(cwd, commandLine({}, BREVLIX_BINARY, args),
+                  [] { close(STDIN_FILENO); });
+}
+
 bool underEmulator() { return !emulator().empty(); }
 
 bool canRunUnprivileged() {
