@@ -36,7 +36,7 @@ TEST(DriverTest, CountsPastSixteenBits) {
 TEST(DriverTest, ListsAsUsualWithStandardInputClosed) {
   TempDir dir;
   mkdir((dir / "sub").c_str(), 0755);
-  for (const std::string& name : {"A.NG", "B.NG", "sub/C.NG"})
+  for (const char* name : {"A.NG", "B.NG", "sub/C.NG"})
     writeFile(dir / name, guideHeader(name));
   const Args args = {"*", "*", "A", "A", "sub/C", "sub/*", "sub/C", "B"};
   const RunResult usual = runBrevlix(dir.path(), args);
