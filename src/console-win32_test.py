@@ -36,14 +36,26 @@ def guide(title):
     return b"NG\0" + b"\0" * 5 + title + b"\0" * 8
 
 
-def on_terminal(directory, args):
-    """The terminal's text of a run in `directory`, escapes taken out and
-    line ends as "\\n"."""
+# A manifest beside a program gives it UTF-8 for its ANSI code page.
+UTF8_MANIFEST = b"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly manifestVersion="1.0" xmlns="urn:schemas-microsoft-com:asm.v1">
+  <application>
+    <windowsSettings>
+      <activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>
+    </windowsSettings>
+  </application>
+</assembly>
+"""
+
+
+def on_terminal(directory, args, exe=None):
+    """The terminal's text of a run of `exe` (EXE by default) in
+    `directory`, escapes taken out and line ends as "\\n"."""
     environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
     pid, terminal = pty.fork()
     if pid == 0:
         os.chdir(directory)
-        os.execvpe(WINE, [WINE, EXE, *args], environment)
+        os.execvpe(WINE, [WINE, exe or EXE, *args], environment)
     # Wine's console can keep the terminal open after the program has
     # ended: read until the program has ended and the terminal is quiet.
     shown = b""
@@ -122,6 +134,31 @@ class ConsoleTest(unittest.TestCase):
         shown = on_terminal(self.directory, [])
         self.assertIn("A????.ng     -> c1\n", shown)
         self.assertIn("B\u0178\u0152.ng       -> letters\n", shown)
+
+    def test_a_character_past_the_basic_plane_is_one_character(self):
+        # With UTF-8 for its ANSI code page, a name's character past U+FFFF
+        # comes to the program as two UTF-16 surrogates: they are shown as
+        # the one character, in one column, not as two broken halves.
+        programs = self.directory / "program"
+        programs.mkdir()
+        exe = programs / "brevlix.exe"
+        shutil.copy(EXE, exe)
+        (programs / "brevlix.exe.manifest").write_bytes(UTF8_MANIFEST)
+        guides = self.directory / "guides"
+        guides.mkdir()
+        # Mathematical bold A and B, U+1D400 and U+1D401.
+        characters = "\U0001d400\U0001d401"
+        (guides / (characters + ".ng")).write_bytes(guide(b"plane one"))
+        shown = on_terminal(guides, [], exe=str(exe))
+        if "??.ng" in shown:
+            self.skipTest("this wine takes no ANSI code page from a manifest")
+        # Wine 8's console passes each surrogate it is given to the terminal
+        # as U+FFFD: the two characters take five columns with ".ng", so
+        # seven spaces pad the name, where halves taken for characters
+        # would leave five.
+        self.assertRegex(shown, f"(?m)^({characters}|\ufffd{{4}})\\.ng {{7}} "
+                                "-> plane one$")
+        self.assertIn("1 NG database files found", shown)
 
     def test_names_windows_cannot_hold_are_passed_over(self):
         # wine gives a host file's name as it is, ':' and all; opened, the
