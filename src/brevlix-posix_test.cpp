@@ -1,5 +1,6 @@
 // End-to-end tests that POSIX systems allow: permission bits, a count
-// longer than a Windows command line holds, and the memory of a long list.
+// longer than a Windows command line holds, standard input closed, and the
+// memory of a long list.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
