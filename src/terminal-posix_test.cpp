@@ -3,8 +3,7 @@
 // empty), the same for every build whatever locales the system has, and
 // what it is shown of names that hold Unicode's format characters, which
 // could reorder or hide the rest of a line, combining marks, or broken
-// sequences of UTF-8;
-// redirected, the names keep their bytes.
+// sequences of UTF-8; redirected, the names keep their bytes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
