@@ -23,6 +23,7 @@ from dosbox import DosBox
 from dosmachine import NotGiven, Result, Run, cannot_run
 from qemu_dos import PROGRAMS as QEMU_PROGRAMS
 from qemu_dos import QEMU, Dos, QemuDos
+from wine import Wine
 
 # The values of CI that make a suite that cannot run fail: any that is
 # not empty, "0" and "false" too.
@@ -68,6 +69,28 @@ if os.environ.get("FAKE_HANG"):
             break
 sys.exit(int(os.environ.get("FAKE_STATUS", "3")))
 """.format(python=sys.executable, offset=qemu_dos.PARTITION_START * qemu_dos.SECTOR)
+
+
+# A wine whose cmd.exe does what a batch's ECHO lines say, and gives
+# each run the status in FAKE_STATUSES, a word a start, and the last for
+# the starts after; each start adds a line to FAKE_LOG.
+FAKE_WINE = """#!{python}
+import os, pathlib, re, sys
+devices = pathlib.Path(os.environ["WINEPREFIX"]) / "dosdevices"
+def host(path):
+    drive, rest = path.split(":", 1)
+    return devices.joinpath(drive.lower() + ":", *rest.strip("\\\\").split("\\\\"))
+with open(os.environ["FAKE_LOG"], "a") as log:
+    log.write("start\\n")
+starts = len(pathlib.Path(os.environ["FAKE_LOG"]).read_text().split())
+statuses = os.environ["FAKE_STATUSES"].split()
+status = statuses[min(starts, len(statuses)) - 1]
+for line in host(sys.argv[3]).read_text(encoding="latin-1").splitlines():
+    echo = re.fullmatch(r"(?i)echo (.*?) ?> ?(\\S+)", line)
+    if echo:
+        text = status if echo.group(1) == "%ERRORLEVEL%" else echo.group(1)
+        host(echo.group(2)).write_text(text + "\\n")
+""".format(python=sys.executable)
 
 
 def executable(path, text):
@@ -281,6 +304,31 @@ class StartTest(HarnessFixture):
             self.assertSkipsOrFails(
                 lambda: machine.run([Run(r"C:\\", "1 X", program="LEAVE.COM")]),
                 "LEAVE.COM is not built")
+
+
+class WineTest(HarnessFixture):
+    """A run that wine's cmd.exe could not start (status 9009) goes again
+    once, in a start of its own."""
+
+    def test_a_run_that_cmd_could_not_start(self):
+        for statuses, starts, status in [("0", 1, "0"), ("9009 0", 2, "0"),
+                                         ("9009 9009 0", 2, "9009")]:
+            with self.subTest(statuses=statuses):
+                work = self.root / f"wine-{len(list(self.root.iterdir()))}"
+                prefix = work / "prefix"
+                (prefix / "dosdevices").mkdir(parents=True)
+                executable(self.bin / "wine", FAKE_WINE)
+                self.tools([], real=("setarch", "uname"))
+                (self.build / "BREVLIX.EXE").write_bytes(b"MZ")
+                log = work / "log"
+                machine = Wine(work / "W1", prefix=prefix, exe=self.build / "BREVLIX.EXE")
+                machine.mount_directory("e", work)
+                environment = {"FAKE_STATUSES": statuses, "FAKE_LOG": str(log),
+                               "WINEPREFIX": str(prefix)}
+                with mock.patch.dict(os.environ, environment):
+                    results = machine.run([Run(r"E:\\", "X")])
+                self.assertEqual([result.status for result in results], [status])
+                self.assertEqual(len(log.read_text().split()), starts)
 
 
 class RegistryTest(unittest.TestCase):
