@@ -25,7 +25,7 @@ from dataclasses import dataclass, field
 # The differential test and .ci/package-dos.py take these from here too.
 from dosmachine import (BUILD, NOT_A_GUIDE, DosMachine, DosTest, Result, Run,  # noqa: F401
                         SAID, cannot_run, require_build, require_tools,
-                        upper_case_names, write_tree)
+                        write_tree)
 
 PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM", "CLOBBER.COM")
 # One start with a few hundred runs takes some seconds; this is for a
@@ -157,7 +157,6 @@ class DosBox(DosMachine):
             stopped = f"\n(stopped after its timeout, {self.timeout} s)"
         except OSError as error:
             stopped = f"\n(it does not start: {error})"
-        upper_case_names(results)
         return log.read_text(errors="replace") + stopped
 
 

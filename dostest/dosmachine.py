@@ -305,13 +305,6 @@ class DosMachine(BatchMachine):
             shutil.copy(built(program), directory / program)
 
 
-def upper_case_names(directory):
-    """Renames the files of `directory` to upper case, as the batch named
-    them; DOSBox and mtools give a host file the case DOS wrote it in."""
-    for entry in directory.iterdir():
-        entry.rename(entry.with_name(entry.name.upper()))
-
-
 class DosTest(unittest.TestCase):
     """A test case with a fresh machine of the class's DOS in
     `self.machine`, its directories removed at the end, and checks shared

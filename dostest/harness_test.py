@@ -23,6 +23,7 @@ from dosbox import DosBox
 from dosmachine import NotGiven, Result, Run, cannot_run
 from qemu_dos import PROGRAMS as QEMU_PROGRAMS
 from qemu_dos import QEMU, Dos, QemuDos
+from linux import Linux
 from wine import Wine
 
 # The values of CI that make a suite that cannot run fail: any that is
@@ -148,18 +149,27 @@ class HarnessFixture(unittest.TestCase):
         for value, expected in CI_VALUES.items():
             with self.subTest(CI=value), self.ci(value):
                 kind = unittest.SkipTest if expected == "skip" else AssertionError
-                with self.assertRaises(kind) as raised:
-                    call()
-                self.assertIn(reason, str(raised.exception))
-                if expected == "fail":
-                    self.assertNotIsInstance(raised.exception, unittest.SkipTest)
+                self.assertEnds(call, kind, reason)
 
     def assertFailsEverywhere(self, call, reason):
         for value in CI_VALUES:
             with self.subTest(CI=value), self.ci(value):
-                with self.assertRaises(AssertionError) as raised:
-                    call()
-                self.assertIn(reason, str(raised.exception))
+                self.assertEnds(call, AssertionError, reason)
+
+    def assertEnds(self, call, kind, reason):
+        """`call` raises `kind` (a skip is caught here, so that one where a
+        failure is due fails the test rather than skipping it) with
+        `reason` in its text."""
+        try:
+            call()
+        except unittest.SkipTest as raised:
+            self.assertIs(kind, unittest.SkipTest, f"a skip: {raised}")
+            self.assertIn(reason, str(raised))
+        except AssertionError as raised:
+            self.assertIs(kind, AssertionError, f"a failure: {raised}")
+            self.assertIn(reason, str(raised))
+        else:
+            self.fail(f"no {kind.__name__}")
 
 
 class CannotRunTest(HarnessFixture):
@@ -212,10 +222,13 @@ class CannotRunTest(HarnessFixture):
             with self.subTest(CI=value), self.ci(value):
                 for call in (lambda: QemuDos.require(dos=nobody),
                              lambda: QemuDos(self.root, dos=nobody)):
-                    with self.assertRaises(NotGiven) as raised:
+                    try:
                         call()
-                    self.assertIn("TEST_FLOPPY names no boot floppy",
-                                  str(raised.exception))
+                    except unittest.SkipTest as raised:
+                        self.assertIsInstance(raised, NotGiven)
+                        self.assertIn("TEST_FLOPPY names no boot floppy", str(raised))
+                    else:
+                        self.fail("no NotGiven")
 
 
 class StartTest(HarnessFixture):
@@ -325,10 +338,41 @@ class WineTest(HarnessFixture):
                 machine.mount_directory("e", work)
                 environment = {"FAKE_STATUSES": statuses, "FAKE_LOG": str(log),
                                "WINEPREFIX": str(prefix)}
-                with mock.patch.dict(os.environ, environment):
+                # With CI set, so that a batch never begun fails here.
+                with mock.patch.dict(os.environ, environment), self.ci("true"):
                     results = machine.run([Run(r"E:\\", "X")])
                 self.assertEqual([result.status for result in results], [status])
                 self.assertEqual(len(log.read_text().split()), starts)
+
+
+class LinuxTest(unittest.TestCase):
+    """The Linux machine runs a program chrooted into its tree, in the
+    run's directory, with the run's arguments as they are, and takes away
+    what it put in the tree. The host's own programs stand in for the
+    build."""
+
+    def test_runs_in_the_tree(self):
+        Linux.require(binary=shutil.which("true") or "/bin/true")
+        cases = [
+            # program, run, what it writes, status
+            ("pwd", Run("/SUB/DEEP"), b"/SUB/DEEP\n", "0"),
+            ("printf", Run("/", arguments=("%s|", "a  b", '"c"')), b'a  b|"c"|', "0"),
+            ("printf", Run("/", "%s| x  y"), b"x|y|", "0"),
+            ("ls", Run("/"), b"SUB\n", "0"),
+            ("false", Run("/"), b"", "1"),
+        ]
+        for program, run, out, status in cases:
+            with self.subTest(program=program, run=run):
+                found = shutil.which(program)
+                if found is None:
+                    self.skipTest(f"{program} is not installed")
+                with tempfile.TemporaryDirectory(prefix="brevlix-linux-") as work:
+                    machine = Linux(pathlib.Path(work), binary=found)
+                    (machine.c_drive / "SUB" / "DEEP").mkdir(parents=True)
+                    result, = machine.run([run])
+                    self.assertEqual((result.out, result.status), (out, status))
+                    self.assertEqual([entry.name for entry in machine.c_drive.iterdir()],
+                                     ["SUB"])
 
 
 class RegistryTest(unittest.TestCase):

@@ -68,7 +68,7 @@ import subprocess
 from dataclasses import dataclass
 
 from dosmachine import (SAID, DosMachine, DosTest, NotGiven, built, cannot_run,
-                        require_build, require_tools, upper_case_names)
+                        require_build, require_tools)
 
 PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM", "CLOBBER.COM",
             "OFF.COM")
@@ -456,7 +456,9 @@ class QemuDos(DosMachine):
         if names:
             mtools("mcopy", "-n", "-i", self.volumes[self.results_drive],
                    *[f"::{RESULTS_DIR}/{name}" for name in names], results)
-        upper_case_names(results)
+        # mtools gives a host file a name in lower case.
+        for entry in results.iterdir():
+            entry.rename(entry.with_name(entry.name.upper()))
 
 
 class MsDosTest(DosTest):
