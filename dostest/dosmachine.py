@@ -213,8 +213,8 @@ class BatchMachine(Machine):
 
     def __init__(self, workdir):
         self.workdir = workdir
-        # The programs of the build that this start puts beside the
-        # batch, beyond the machine's own.
+        # The programs of the build that a start puts beside the batch:
+        # the machine's own, and those its runs name.
         self.programs = []
 
     def head(self):

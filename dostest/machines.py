@@ -54,6 +54,11 @@ class Entry:
     def is_dos(self):
         return issubclass(self.machine_class, DosMachine)
 
+    def make(self, workdir, **options):
+        """A machine of the entry's, in `workdir`, with its options and
+        `options` (a timeout, ...)."""
+        return self.machine_class(workdir, **{**self.options, **options})
+
     def described(self):
         return f"{self.name} {self.machine_class.kind}".strip()
 
