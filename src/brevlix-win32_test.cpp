@@ -48,7 +48,8 @@ TEST(WindowsCommandLineTest, SplitsWhatCmdPassesAsDosDoes) {
   writeFile(dir / "X.NG", guideHeader("x"));
   TempDir tools;
   std::filesystem::create_directory(tools / "My Tools");
-  const std::string program = withSeparator(tools / "My Tools/brevlix.exe", '\\');
+  const std::string program =
+      withSeparator(tools / "My Tools/brevlix.exe", '\\');
   std::filesystem::copy_file(toolPath(), program);
   const std::string full =
       withSeparator(std::filesystem::absolute(dir.path()).string(), '\\');
@@ -79,7 +80,8 @@ TEST(WindowsCommandLineTest, SplitsWhatCmdPassesAsDosDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("typed '" + c.tail + "'");
-    RunResult run = runTypedCommand(dir.path(), "\"" + program + "\" " + c.tail);
+    RunResult run =
+        runTypedCommand(dir.path(), "\"" + program + "\" " + c.tail);
     EXPECT_EQ(sortedLines(run.out), c.lines);
     expectEnded(run, std::count(c.lines.begin(), c.lines.end(), '\n'));
   }

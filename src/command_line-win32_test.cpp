@@ -56,8 +56,10 @@ TEST(CommandLineTest, GivesEachArgumentInTheAnsiCodePageOrNone) {
   // An e with an acute accent, which the code page holds; a fullwidth T,
   // which the system's own conversion would make a T; a Cyrillic letter,
   // which it would make '?', a wildcard.
-  EXPECT_EQ(split(L"brevlix caf\x00e9 \x00e9\xff34.ng \x0416.ng \"\x20ac \x0416\" x"),
-            (std::vector<std::string>{"brevlix", "caf\xe9", kNull, kNull, kNull, "x"}));
+  EXPECT_EQ(
+      split(L"brevlix caf\x00e9 \x00e9\xff34.ng \x0416.ng \"\x20ac \x0416\" x"),
+      (std::vector<std::string>{"brevlix", "caf\xe9", kNull, kNull, kNull,
+                                "x"}));
 }
 
 TEST(CommandLineTest, TakesTheLongestLineWindowsPasses) {

@@ -1,7 +1,9 @@
 """brevlix.exe on a console: wine, started on a UTF-8 pseudo-terminal, gives
 what the program writes with WriteConsoleW to the terminal in UTF-8, so
 titles must arrive as code page 437 text and names as the characters they
-are, with control characters as '?'.
+are, with control characters as '?'. Started in a locale whose character
+set is code page 1252, wine reads each byte of a host file's name as one
+character, and so makes the longest names the console can be shown.
 
 Usage: console-win32_test.py WINE BREVLIX_EXE EXAMPLES_DIR
 WINE is the command that starts wine for the tests."""
@@ -12,6 +14,7 @@ import re
 import select
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -26,20 +29,73 @@ WINE = None
 EXE = None
 EXAMPLES = None
 
-# What wine's console adds for a terminal: erasing, showing and hiding the
-# cursor, and moving it, one column forward in place of a space.
-FORWARD = b"\x1b[1C"
-ESCAPE = re.compile(rb"\x1b\[[?0-9;]*[A-Za-z]")
+# What wine's console writes to a terminal besides text: showing and
+# hiding the cursor, erasing the rest of a line, moving the cursor forward
+# (in place of spaces), and a return to the start of a line that it then
+# writes again.
+CONTROL = re.compile(r"\x1b\[([?0-9;]*)([A-Za-z])|\r|\n")
+
+# The locale of code page 1252 that localedef makes.
+CP1252_LOCALE = "en_US.CP1252"
 
 
 def guide(title):
     return b"NG\0" + b"\0" * 5 + title + b"\0" * 8
 
 
-def on_terminal(directory, args):
-    """The terminal's text of a run in `directory`, escapes taken out and
-    line ends as "\\n"."""
-    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+def screen(text):
+    """The lines a terminal shows for `text`, each ended by "\\n"."""
+    lines = [[]]
+    column = 0
+    position = 0
+    for control in CONTROL.finditer(text):
+        for character in text[position:control.start()]:
+            line = lines[-1]
+            line.extend(" " * (column + 1 - len(line)))
+            line[column] = character
+            column += 1
+        position = control.end()
+        if control.group() == "\r":
+            column = 0
+        elif control.group() == "\n":
+            lines.append([])
+            column = 0
+        elif control.group(2) == "K":
+            del lines[-1][column:]
+        elif control.group(2) == "C":
+            column += int(control.group(1) or 1)
+    for character in text[position:]:
+        lines[-1].append(character)
+    return "".join("".join(line) + "\n" for line in lines)
+
+
+def make_cp1252_locale(directory):
+    """Makes CP1252_LOCALE in `directory`; returns what localedef said when
+    it cannot."""
+    try:
+        done = subprocess.run(
+            ["localedef", "-i", "en_US", "-f", "CP1252",
+             str(directory / CP1252_LOCALE)],
+            capture_output=True, text=True, check=False)
+    except OSError as error:
+        return str(error)
+    # Status 1 is for warnings, with the locale made.
+    if done.returncode > 1 or not (directory / CP1252_LOCALE).is_dir():
+        return f"localedef gave status {done.returncode}: {done.stderr}"
+    return None
+
+
+def on_terminal(directory, args, locales=None):
+    """The terminal's text of a run in `directory`, as the lines it shows.
+    With `locales`, a directory that holds CP1252_LOCALE, wine runs in that
+    locale."""
+    if locales is None:
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        encoding = "utf-8"
+    else:
+        environment = dict(os.environ, LOCPATH=str(locales),
+                           LANG=CP1252_LOCALE, LC_ALL=CP1252_LOCALE)
+        encoding = "cp1252"
     pid, terminal = pty.fork()
     if pid == 0:
         os.chdir(directory)
@@ -67,8 +123,7 @@ def on_terminal(directory, args):
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)
     os.close(terminal)
-    shown = ESCAPE.sub(b"", shown.replace(FORWARD, b" "))
-    return shown.replace(b"\r", b"").decode("utf-8")
+    return screen(shown.decode(encoding))
 
 
 class ConsoleTest(unittest.TestCase):
@@ -113,6 +168,25 @@ class ConsoleTest(unittest.TestCase):
         shown = on_terminal(self.directory, []).replace("\n", "")
         self.assertIn(f"{name} -> {chr(0x2500) * 128}1 NG database files found",
                       shown)
+
+    def test_the_longest_name_and_title_fit_the_line(self):
+        # A name of 255 bytes 0x80, the euro sign in code page 1252: the
+        # longest name, 765 bytes in the UTF-8 that the line is put
+        # together in, and a title of 128 line characters, 384 bytes.
+        # Code page 1252 has no line character: wine shows its own for it.
+        locales = self.directory / "locales"
+        locales.mkdir()
+        failure = make_cp1252_locale(locales)
+        if failure:
+            if os.environ.get("CI"):
+                self.fail(f"no locale of code page 1252: {failure}")
+            self.skipTest(f"no locale of code page 1252: {failure}")
+        guides = self.directory / "guides"
+        guides.mkdir()
+        (guides / os.fsdecode(b"\x80" * 255)).write_bytes(guide(b"\xc4" * 128))
+        shown = on_terminal(guides, ["*."], locales).replace("\n", "")
+        self.assertRegex(shown, "\u20ac{255} -> ([^\u00c4])\\1{127}"
+                         "1 NG database files found")
 
     def test_what_the_console_is_never_shown(self):
         # Code page 1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D to the C1

@@ -57,7 +57,8 @@ void appendArgument(std::string& line, const std::string& arg) {
     throw std::invalid_argument("no argument can hold a double quote: " + arg);
   if (!line.empty())
     line += ' ';
-  const bool quoted = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
+  const bool quoted =
+      arg.empty() || arg.find_first_of(" \t") != std::string::npos;
   if (quoted)
     line += '"';
   line += arg;
