@@ -62,6 +62,28 @@ TEST(CommandLineTest, GivesEachArgumentInTheAnsiCodePageOrNone) {
                                 "x"}));
 }
 
+}  // namespace
+
+extern "C" decltype(&GetACP) __imp_GetACP;
+
+namespace {
+
+UINT WINAPI utf8CodePage() { return CP_UTF8; }
+
+// A system can have UTF-8 for its ANSI code page, which holds every
+// character in up to 4 bytes, 3 for one of a single UTF-16 unit; a lone
+// surrogate it cannot hold.
+TEST(CommandLineTest, GivesEachArgumentInUtf8WhereThatIsTheAnsiCodePage) {
+  const decltype(&GetACP) systemCodePage = __imp_GetACP;
+  __imp_GetACP = utf8CodePage;
+  const std::vector<std::string> words =
+      split(L"brevlix \x20ac\x20ac\x0416 \xd83d\xde00.ng x\xd800 \xdc00");
+  __imp_GetACP = systemCodePage;
+  EXPECT_EQ(words, (std::vector<std::string>{
+                       "brevlix", "\xe2\x82\xac\xe2\x82\xac\xd0\x96",
+                       "\xf0\x9f\x98\x80.ng", kNull, kNull}));
+}
+
 TEST(CommandLineTest, TakesTheLongestLineWindowsPasses) {
   // 32,767 units: the most arguments, each of one character after its
   // blank, and the longest argument.
