@@ -1,5 +1,6 @@
 // A DOS program's arguments: the command tail split as DOS C start-up code
 // splits it, and the program's own path from its environment block.
+// brevlix.exe splits its command line by the same rule.
 #ifndef BREVLIX_DOS_ARGS_H_
 #define BREVLIX_DOS_ARGS_H_
 
@@ -18,10 +19,43 @@ void copyCommandTail(const char* tail, size_t length, char* out);
 
 // Splits `tail`, a zero-terminated command tail, in place into arguments:
 // spaces and tabs separate them, and double quotes make one argument of
-// what they enclose, spaces and tabs included; the quotes are taken out.
-// No wildcard is expanded. Puts at most `capacity` pointers into
-// `arguments` and returns how many it put.
-size_t splitCommandTail(char* tail, char** arguments, size_t capacity);
+// what they enclose, spaces and tabs included; the quotes are taken out,
+// and a quote left open runs to the end. A backslash is a character like
+// any other, never an escape, since DOS paths are made of them. No
+// wildcard is expanded. Puts at most `capacity` pointers into `arguments`
+// and returns how many it put.
+//
+// `Char` is char for a DOS command tail, wchar_t for a Windows command
+// line, which brevlix.exe splits by the same rule.
+template <class Char>
+size_t splitCommandTail(Char* tail, Char** arguments, size_t capacity) {
+  auto isSeparator = [](Char c) { return c == ' ' || c == '\t'; };
+  size_t count = 0;
+  Char* in = tail;
+  while (count < capacity) {
+    while (isSeparator(*in))
+      ++in;
+    if (*in == '\0')
+      break;
+    // The argument is written over the tail as it is read; taking out the
+    // quotes only ever moves it to the left.
+    Char* out = in;
+    arguments[count++] = out;
+    bool quoted = false;
+    for (; *in != '\0' && (quoted || !isSeparator(*in)); ++in) {
+      if (*in == '"')
+        quoted = !quoted;
+      else
+        *out++ = *in;
+    }
+    bool more = *in != '\0';
+    *out = '\0';
+    if (!more)
+      break;
+    ++in;
+  }
+  return count;
+}
 
 // The most bytes of an environment block that are read, the most DOS
 // gives one.

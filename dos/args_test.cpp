@@ -17,6 +17,22 @@ Words split(std::string tail, size_t capacity = 64) {
   return Words(arguments.begin(), arguments.begin() + count);
 }
 
+// The same split of a command line in wide characters, as brevlix.exe makes
+// it, with each character of the ASCII `tail` widened and each argument
+// narrowed again.
+Words splitWide(const std::string& tail) {
+  std::wstring wide(tail.begin(), tail.end());
+  std::vector<wchar_t*> arguments(wide.size() / 2 + 1);
+  size_t count =
+      splitCommandTail(wide.data(), arguments.data(), arguments.size());
+  Words words;
+  for (size_t i = 0; i < count; ++i) {
+    const std::wstring argument = arguments[i];
+    words.emplace_back(argument.begin(), argument.end());
+  }
+  return words;
+}
+
 TEST(CommandTailTest, SplitsAtSpacesAndTabsAndJoinsWhatQuotesEnclose) {
   struct Case {
     const char* tail;
@@ -29,12 +45,23 @@ TEST(CommandTailTest, SplitsAtSpacesAndTabsAndJoinsWhatQuotesEnclose) {
       {" \"MY DIR\\*.NG\" X", {"MY DIR\\*.NG", "X"}},
       {" a\"b c\"d e", {"ab cd", "e"}},
       {" \"\" x", {"", "x"}},
+      {" x \"\"", {"x", ""}},
       {" \"unended quote, tab\tand all", {"unended quote, tab\tand all"}},
       {" \"a\"\"b\"", {"ab"}},
+      {" \"a\"\" b\"", {"a b"}},
+      {" \"\"\"\" \"\"\"", {"", ""}},
       {" ?:*.? -/\\", {"?:*.?", "-/\\"}},
+      // A backslash is a path's separator, before a quote too: no escape.
+      {R"( "SUB\"Y)", {R"(SUB\Y)"}},
+      {R"( "C:\My Guides\"* X)", {R"(C:\My Guides\*)", "X"}},
+      {R"( SUB"\"Y "GUIDES\")", {R"(SUB\Y)", R"(GUIDES\)"}},
+      {R"( "A\\" B\\)", {R"(A\\)", R"(B\\)"}},
+      {R"( \"A B\")", {R"(\A B\)"}},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(split(c.tail), c.expected) << "tail '" << c.tail << "'";
+    EXPECT_EQ(splitWide(c.tail), c.expected) << "wide tail '" << c.tail << "'";
+  }
 }
 
 TEST(CommandTailTest, KeepsToItsCapacity) {

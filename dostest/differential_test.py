@@ -264,7 +264,8 @@ class Spec:
                         for a in self.arguments)
 
     def windows_command_line(self):
-        return subprocess.list2cmdline(self.arguments)
+        # brevlix.exe splits its command line as DOS splits a command tail.
+        return self.dos_tail()
 
 
 def vary_case(rng, text):

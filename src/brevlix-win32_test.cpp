@@ -1,5 +1,6 @@
-// End-to-end tests on Windows: native drives and separators, attributes,
-// device names and sharing, and a pipe closed with no SIGPIPE.
+// End-to-end tests on Windows: the command line as cmd.exe passes it,
+// native drives and separators, attributes, device names and sharing, and a
+// pipe closed with no SIGPIPE.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "test_util.h"
+#include "test_util-win32.h"
 
 namespace {
 
@@ -17,6 +19,99 @@ std::string withSeparator(std::string path, char separator) {
   std::replace(path.begin(), path.end(), separator == '/' ? '\\' : '/',
                separator);
   return path;
+}
+
+// Runs the command `typed` in a batch file of cmd.exe in `cwd`, so that the
+// program gets the command line as typed.
+RunResult runTypedCommand(const std::string& cwd, const std::string& typed) {
+  TempDir batchDir;
+  const std::string batch = batchDir / "RUN.BAT";
+  writeFile(batch, "@" + typed + "\r\n");
+  char system[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(system, sizeof system);
+  if (length == 0 || length >= sizeof system)
+    throw std::runtime_error("cannot find the system's directory");
+  const std::string cmd = std::string(system) + "\\cmd.exe";
+  return runCommandLine(cwd, cmd, L"cmd /d /c " +
+                        std::filesystem::path(batch).wstring());
+}
+
+// What a command line splits into decides what is found; the program's
+// own path is quoted, as it holds a blank.
+TEST(WindowsCommandLineTest, SplitsWhatCmdPassesAsDosDoes) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "SUB");
+  std::filesystem::create_directory(dir / "My Guides");
+  writeFile(dir / "SUB/Y.NG", guideHeader("y"));
+  writeFile(dir / "My Guides/A.NG", guideHeader("a"));
+  writeFile(dir / "My Guides/B.NG", guideHeader("b"));
+  writeFile(dir / "X.NG", guideHeader("x"));
+  TempDir tools;
+  std::filesystem::create_directory(tools / "My Tools");
+  const std::string program =
+      withSeparator(tools / "My Tools/brevlix.exe", '\\');
+  std::filesystem::copy_file(toolPath(), program);
+  const std::string full =
+      withSeparator(std::filesystem::absolute(dir.path()).string(), '\\');
+
+  const std::string a = guideLine("A.NG", "a");
+  const std::string b = guideLine("B.NG", "b");
+  const std::string x = guideLine("X.NG", "x");
+  const std::string y = guideLine("Y.NG", "y");
+  const struct {
+    std::string tail;
+    std::string lines;  // sorted
+  } cases[] = {
+      // A backslash before the closing quote is the directory's own.
+      {R"("SUB\"Y)", y},
+      {"\"" + full + R"(\My Guides\"*)", a + b},
+      {R"("My Guides\"A X)", a + x},
+      // Quotes in the middle of an argument.
+      {R"(SUB"\"Y)", y},
+      {R"("My "Guides\*)", a + b},
+      {R"("My"" Guides\*")", a + b},
+      // An empty argument is one all the same: no default "*.ng".
+      {R"("")", ""},
+      {R"("" X)", x},
+      // A quote left open runs to the end of the line.
+      {R"("SUB\Y)", y},
+      {R"(X "My Guides\*)", a + b + x},
+      {R"("My Guides\"B")", b},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("typed '" + c.tail + "'");
+    RunResult run =
+        runTypedCommand(dir.path(), "\"" + program + "\" " + c.tail);
+    EXPECT_EQ(sortedLines(run.out), c.lines);
+    expectEnded(run, std::count(c.lines.begin(), c.lines.end(), '\n'));
+  }
+}
+
+// An argument reaches the search in the ANSI code page, or not at all when
+// that cannot hold it: converted by the system's rule, a Cyrillic letter
+// would be '?' and a fullwidth X an X, and each would find X.NG.
+TEST(WindowsCommandLineTest, PassesOnlyArgumentsTheCodePageHolds) {
+  SKIP_UNLESS(GetACP() == 1252, kNotCodePage1252);
+  TempDir dir;
+  writeFile(dir / "X.NG", guideHeader("x"));
+  writeFile(dir / "caf\xe9.ng", guideHeader("cafe"));
+  const std::wstring program = std::filesystem::path(toolPath()).wstring();
+  const struct {
+    std::wstring arguments;
+    std::string lines;
+  } cases[] = {
+      {L"caf\x00e9", guideLine("caf\xe9.ng", "cafe")},
+      {L"\x0416", ""},
+      {L"\xff38", ""},
+      {L"\x0416 X", guideLine("X.NG", "x")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::filesystem::path(c.arguments).string());
+    RunResult run = runCommandLine(dir.path(), toolPath(),
+                                   L"\"" + program + L"\" " + c.arguments);
+    EXPECT_EQ(run.out, c.lines);
+    expectEnded(run, c.lines.empty() ? 0 : 1);
+  }
 }
 
 TEST(WindowsTest, FindsFilesThroughDrivesAndRelativePaths) {

@@ -12,6 +12,9 @@
 #include "dosdir.h"
 #include "guide_header.h"
 #include "terminal.h"
+#ifdef _WIN32
+#include "command_line-win32.h"
+#endif
 
 namespace {
 
@@ -204,6 +207,12 @@ long readNGfile(const char* spec) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+  // The C run time splits the command line by Microsoft's rule, not DOS's.
+  const CommandArguments command = commandArguments();
+  argc = command.count;
+  argv = command.values;
+#endif
   fprintf(stderr, "\n%s\n", kBannerTitle);
   fprintf(stderr, "%s\n", kBannerVersion);
   fprintf(stderr, "%s\n", kBannerRights);
@@ -219,8 +228,11 @@ int main(int argc, char* argv[]) {
   if (argc <= 1) {
     total = readNGfile(kDefaultSpec);
   } else {
+    // A null argument names no file (on Windows, one that the ANSI code
+    // page cannot hold).
     for (int i = 1; i < argc && !listFailed(); ++i)
-      total += readNGfile(argv[i]);
+      if (argv[i] != nullptr)
+        total += readNGfile(argv[i]);
   }
 
   // The list stands before the summary even where both streams meet. Some

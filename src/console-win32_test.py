@@ -1,7 +1,9 @@
 """brevlix.exe on a console: wine, started on a UTF-8 pseudo-terminal, gives
 what the program writes with WriteConsoleW to the terminal in UTF-8, so
 titles must arrive as code page 437 text and names as the characters they
-are, with control characters as '?'.
+are, with control characters as '?'. Started in a locale whose character
+set is code page 1252, wine reads each byte of a host file's name as one
+character, and so makes the longest names the console can be shown.
 
 Usage: console-win32_test.py WINE BREVLIX_EXE EXAMPLES_DIR
 WINE is the command that starts wine for the tests."""
@@ -12,6 +14,7 @@ import re
 import select
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -26,10 +29,14 @@ WINE = None
 EXE = None
 EXAMPLES = None
 
-# What wine's console adds for a terminal: erasing, showing and hiding the
-# cursor, and moving it, one column forward in place of a space.
-FORWARD = b"\x1b[1C"
-ESCAPE = re.compile(rb"\x1b\[[?0-9;]*[A-Za-z]")
+# What wine's console writes to a terminal besides text: showing and
+# hiding the cursor, erasing the rest of a line, moving the cursor forward
+# (in place of spaces), and a return to the start of a line that it then
+# writes again.
+CONTROL = re.compile(r"\x1b\[([?0-9;]*)([A-Za-z])|\r|\n")
+
+# The locale of code page 1252 that localedef makes.
+CP1252_LOCALE = "en_US.CP1252"
 
 
 def guide(title):
@@ -48,10 +55,59 @@ UTF8_MANIFEST = b"""<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 """
 
 
-def on_terminal(directory, args, exe=None):
+def screen(text):
+    """The lines a terminal shows for `text`, each ended by "\\n"."""
+    lines = [[]]
+    column = 0
+    position = 0
+    for control in CONTROL.finditer(text):
+        for character in text[position:control.start()]:
+            line = lines[-1]
+            line.extend(" " * (column + 1 - len(line)))
+            line[column] = character
+            column += 1
+        position = control.end()
+        if control.group() == "\r":
+            column = 0
+        elif control.group() == "\n":
+            lines.append([])
+            column = 0
+        elif control.group(2) == "K":
+            del lines[-1][column:]
+        elif control.group(2) == "C":
+            column += int(control.group(1) or 1)
+    for character in text[position:]:
+        lines[-1].append(character)
+    return "".join("".join(line) + "\n" for line in lines)
+
+
+def make_cp1252_locale(directory):
+    """Makes CP1252_LOCALE in `directory`; returns what localedef said when
+    it cannot."""
+    try:
+        done = subprocess.run(
+            ["localedef", "-i", "en_US", "-f", "CP1252",
+             str(directory / CP1252_LOCALE)],
+            capture_output=True, text=True, check=False)
+    except OSError as error:
+        return str(error)
+    # Status 1 is for warnings, with the locale made.
+    if done.returncode > 1 or not (directory / CP1252_LOCALE).is_dir():
+        return f"localedef gave status {done.returncode}: {done.stderr}"
+    return None
+
+
+def on_terminal(directory, args, locales=None, exe=None):
     """The terminal's text of a run of `exe` (EXE by default) in
-    `directory`, escapes taken out and line ends as "\\n"."""
-    environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    `directory`, as the lines it shows. With `locales`, a directory that
+    holds CP1252_LOCALE, wine runs in that locale."""
+    if locales is None:
+        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        encoding = "utf-8"
+    else:
+        environment = dict(os.environ, LOCPATH=str(locales),
+                           LANG=CP1252_LOCALE, LC_ALL=CP1252_LOCALE)
+        encoding = "cp1252"
     pid, terminal = pty.fork()
     if pid == 0:
         os.chdir(directory)
@@ -79,8 +135,7 @@ def on_terminal(directory, args, exe=None):
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)
     os.close(terminal)
-    shown = ESCAPE.sub(b"", shown.replace(FORWARD, b" "))
-    return shown.replace(b"\r", b"").decode("utf-8")
+    return screen(shown.decode(encoding))
 
 
 class ConsoleTest(unittest.TestCase):
@@ -126,6 +181,25 @@ class ConsoleTest(unittest.TestCase):
         self.assertIn(f"{name} -> {chr(0x2500) * 128}1 NG database files found",
                       shown)
 
+    def test_the_longest_name_and_title_fit_the_line(self):
+        # A name of 255 bytes 0x80, the euro sign in code page 1252: the
+        # longest name, 765 bytes in the UTF-8 that the line is put
+        # together in, and a title of 128 line characters, 384 bytes.
+        # Code page 1252 has no line character: wine shows its own for it.
+        locales = self.directory / "locales"
+        locales.mkdir()
+        failure = make_cp1252_locale(locales)
+        if failure:
+            if os.environ.get("CI"):
+                self.fail(f"no locale of code page 1252: {failure}")
+            self.skipTest(f"no locale of code page 1252: {failure}")
+        guides = self.directory / "guides"
+        guides.mkdir()
+        (guides / os.fsdecode(b"\x80" * 255)).write_bytes(guide(b"\xc4" * 128))
+        shown = on_terminal(guides, ["*."], locales).replace("\n", "")
+        self.assertRegex(shown, "\u20ac{255} -> ([^\u00c4])\\1{127}"
+                         "1 NG database files found")
+
     def test_what_the_console_is_never_shown(self):
         # Code page 1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D to the C1
         # controls of those numbers; their neighbours are letters.
@@ -134,6 +208,17 @@ class ConsoleTest(unittest.TestCase):
         shown = on_terminal(self.directory, [])
         self.assertIn("A????.ng     -> c1\n", shown)
         self.assertIn("B\u0178\u0152.ng       -> letters\n", shown)
+
+    def test_names_windows_cannot_hold_are_passed_over(self):
+        # wine gives a host file's name as it is, ':' and all; opened, the
+        # path would name a stream of the file A, or under wine that file.
+        (self.directory / "A:B.ng").write_bytes(guide(b"colon"))
+        (self.directory / "B.ng").write_bytes(guide(b"b"))
+        shown = on_terminal(self.directory, [".\\*"])
+        self.assertIn("B.ng         -> b\n", shown)
+        self.assertNotIn("colon", shown)
+        self.assertIn("1 NG database files found", shown)
+
 
     def test_a_character_past_the_basic_plane_is_one_character(self):
         # With UTF-8 for its ANSI code page, a name's character past U+FFFF
@@ -159,17 +244,6 @@ class ConsoleTest(unittest.TestCase):
         self.assertRegex(shown, f"(?m)^({characters}|\ufffd{{4}})\\.ng {{7}} "
                                 "-> plane one$")
         self.assertIn("1 NG database files found", shown)
-
-    def test_names_windows_cannot_hold_are_passed_over(self):
-        # wine gives a host file's name as it is, ':' and all; opened, the
-        # path would name a stream of the file A, or under wine that file.
-        (self.directory / "A:B.ng").write_bytes(guide(b"colon"))
-        (self.directory / "B.ng").write_bytes(guide(b"b"))
-        shown = on_terminal(self.directory, [".\\*"])
-        self.assertIn("B.ng         -> b\n", shown)
-        self.assertNotIn("colon", shown)
-        self.assertIn("1 NG database files found", shown)
-
 
 if __name__ == "__main__":
     WINE, EXE, EXAMPLES = sys.argv[1:4]

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "ansi-win32.h"
+
 namespace {
 
 constexpr wchar_t kAllEntries[] = L"*";
@@ -62,25 +64,6 @@ bool isOrdinaryFile(const WIN32_FIND_DATAW& entry) {
     return false;
   return !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
          isPlainReparsePoint(entry.dwReserved0);
-}
-
-// Puts `name` into `out` in the ANSI code page, which the tool's arguments
-// and its file paths use. Returns false when the code page
-// cannot hold the name exactly, or `out` cannot hold it at all: the
-// system's own conversion would give '?' in place of the character, or a
-// look-alike (a fullwidth "T.ng" would become "T.ng"), and so the name of no
-// file or of another one.
-bool toAnsi(const wchar_t* name, char* out, size_t size) {
-  const UINT codePage = GetACP();
-  BOOL lost = FALSE;
-  // UTF-8 holds every well-formed name; it takes neither the best-fit flag
-  // nor the question whether a character was lost.
-  const bool utf8 = codePage == CP_UTF8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-  return WideCharToMultiByte(codePage, flags, name, -1, out,
-                             static_cast<int>(size), nullptr,
-                             utf8 ? nullptr : &lost) > 0 &&
-         !lost;
 }
 
 // Whether a path ending in `name` names the file of that name. Windows

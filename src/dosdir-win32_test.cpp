@@ -1,15 +1,17 @@
 // Tests of the directory search on Windows: its own wildcards, its ANSI
-// code page, links to files, the longest directory it searches, and a
-// listing that fails before its end.
+// code page, links and other reparse points, the longest directory it
+// searches, and a listing that fails before its end.
 #include "dosdir.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <string>
-#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "test_util.h"
 
@@ -150,9 +152,102 @@ BOOL WINAPI failingFindNext(HANDLE handle, LPWIN32_FIND_DATAW entry) {
 
 }  // namespace
 
+extern "C" decltype(&FindFirstFileW) __imp_FindFirstFileW;
 extern "C" decltype(&FindNextFileW) __imp_FindNextFileW;
 
 namespace {
+
+// The attributes and reparse tag that the search's listing gives an entry
+// of the name, in place of the file's own: wine makes no reparse point.
+struct Reparse {
+  const wchar_t* name;
+  DWORD attributes;
+  DWORD tag;
+  bool listed;
+};
+const std::vector<Reparse>* reparsed = nullptr;
+decltype(&FindFirstFileW) systemFindFirst = nullptr;
+decltype(&FindNextFileW) systemFindNextFile = nullptr;
+
+void markReparsed(WIN32_FIND_DATAW* entry) {
+  for (const Reparse& r : *reparsed) {
+    if (wcscmp(entry->cFileName, r.name) == 0) {
+      entry->dwFileAttributes = r.attributes;
+      entry->dwReserved0 = r.tag;
+    }
+  }
+}
+
+HANDLE WINAPI reparsedFindFirst(LPCWSTR pattern, LPWIN32_FIND_DATAW entry) {
+  HANDLE handle = systemFindFirst(pattern, entry);
+  if (handle != INVALID_HANDLE_VALUE)
+    markReparsed(entry);
+  return handle;
+}
+
+BOOL WINAPI reparsedFindNext(HANDLE handle, LPWIN32_FIND_DATAW entry) {
+  if (!systemFindNextFile(handle, entry))
+    return FALSE;
+  markReparsed(entry);
+  return TRUE;
+}
+
+// Of the reparse points, links to files and files whose data lie elsewhere
+// are files; links to directories, junctions and the other name
+// surrogates, sockets, the Linux subsystem's special files and app
+// execution aliases are not. The tag counts only for a reparse point.
+// Real links are listed by the test before, where Windows makes them.
+TEST(FindTest, ListsTheReparsePointsThatAreFiles) {
+  constexpr DWORD kLink = FILE_ATTRIBUTE_REPARSE_POINT;
+  constexpr DWORD kDirectoryLink = kLink | FILE_ATTRIBUTE_DIRECTORY;
+  const std::vector<Reparse> entries = {
+      {L"LINK.NG", kLink, IO_REPARSE_TAG_SYMLINK, true},
+      {L"RO-LINK.NG", kLink | FILE_ATTRIBUTE_READONLY, IO_REPARSE_TAG_SYMLINK,
+       true},
+      {L"HID-LINK.NG", kLink | FILE_ATTRIBUTE_HIDDEN, IO_REPARSE_TAG_SYMLINK,
+       false},
+      {L"DIRLINK.NG", kDirectoryLink, IO_REPARSE_TAG_SYMLINK, false},
+      {L"DEDUP.NG", kLink, IO_REPARSE_TAG_DEDUP, true},
+      {L"CLOUD.NG", kLink, IO_REPARSE_TAG_CLOUD_1, true},
+      {L"JUNCTION.NG", kLink, IO_REPARSE_TAG_MOUNT_POINT, false},
+      {L"OTHER-LINK.NG", kLink, 0xa0000099, false},  // a name surrogate
+      {L"SOCKET.NG", kLink, IO_REPARSE_TAG_AF_UNIX, false},
+      {L"FIFO.NG", kLink, 0x80000024, false},
+      {L"CHAR.NG", kLink, 0x80000025, false},
+      {L"BLOCK.NG", kLink, 0x80000026, false},
+      {L"ALIAS.NG", kLink, IO_REPARSE_TAG_APPEXECLINK, false},
+      {L"PLAIN.NG", FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_AF_UNIX, true},
+  };
+  TempDir dir;
+  Names listed;
+  for (const Reparse& entry : entries) {
+    const std::string name = std::filesystem::path(entry.name).string();
+    writeFile(dir / name, "x");
+    if (entry.listed)
+      listed.push_back(name);
+  }
+  std::sort(listed.begin(), listed.end());
+
+  reparsed = &entries;
+  systemFindFirst = __imp_FindFirstFileW;
+  systemFindNextFile = __imp_FindNextFileW;
+  __imp_FindFirstFileW = reparsedFindFirst;
+  __imp_FindNextFileW = reparsedFindNext;
+  const Names found = search(dir / "*.ng");
+  // A name without wildcards is looked up, not listed.
+  std::vector<Names> lookedUp;
+  for (const Reparse& entry : entries)
+    lookedUp.push_back(search(dir / std::filesystem::path(entry.name).string()));
+  __imp_FindFirstFileW = systemFindFirst;
+  __imp_FindNextFileW = systemFindNextFile;
+  reparsed = nullptr;
+
+  EXPECT_EQ(found, listed);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string name = std::filesystem::path(entries[i].name).string();
+    EXPECT_EQ(lookedUp[i], entries[i].listed ? Names{name} : Names{}) << name;
+  }
+}
 
 // Every reason but the end of the listing is a directory that cannot be
 // read to its end, ERROR_FILE_NOT_FOUND too, which a listing can give when

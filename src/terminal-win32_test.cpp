@@ -1,7 +1,8 @@
 // Tests of the Windows console's writing and showing, with the console's
 // WriteConsoleW replaced through its import: the pieces a line is written
 // in, a write the console takes only part of, and the longest name and
-// title shown.
+// title shown; and names of an ANSI code page that is UTF-8, through a
+// conversion replaced in the same way.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -34,6 +35,7 @@ BOOL WINAPI fakeWriteConsole(HANDLE, const VOID* units, DWORD count,
 }  // namespace
 
 extern "C" decltype(&WriteConsoleW) __imp_WriteConsoleW;
+extern "C" decltype(&MultiByteToWideChar) __imp_MultiByteToWideChar;
 
 namespace {
 
@@ -109,6 +111,59 @@ TEST(ConsoleShowTest, ShowsTheLongestNameAndTitleWithinTheirRoom) {
     lines += "\u2500";
   EXPECT_EQ(std::string(titleText.bytes, titleText.length), lines);
   EXPECT_EQ(shownTitle.substr(kTitle * kShownBytesPerByte), std::string(8, kGuard));
+}
+
+// The system's conversion, through its import, except that the ANSI code
+// page is UTF-8, as a system set to it has it: the one code page whose
+// names hold characters beyond the 16 bits of a UTF-16 unit.
+decltype(&MultiByteToWideChar) systemToWide = nullptr;
+
+int WINAPI utf8AsAnsi(UINT codePage, DWORD flags, LPCCH text, int length,
+                      LPWSTR wide, int size) {
+  return systemToWide(codePage == CP_ACP ? CP_UTF8 : codePage, flags, text,
+                      length, wide, size);
+}
+
+class AnsiIsUtf8 {
+ public:
+  AnsiIsUtf8() {
+    systemToWide = __imp_MultiByteToWideChar;
+    __imp_MultiByteToWideChar = utf8AsAnsi;
+  }
+  ~AnsiIsUtf8() { __imp_MultiByteToWideChar = systemToWide; }
+  AnsiIsUtf8(const AnsiIsUtf8&) = delete;
+  AnsiIsUtf8& operator=(const AnsiIsUtf8&) = delete;
+};
+
+// A character beyond 16 bits comes as a surrogate pair, which is one code
+// point: shown as that character in UTF-8, in one column, or as '?' where
+// the character is a format character.
+TEST(ConsoleShowTest, ShowsASurrogatePairAsItsCodePoint) {
+  const struct {
+    std::string name;
+    std::string shown;
+    size_t columns;
+  } cases[] = {
+      {"\xf0\x9f\x98\x80.ng", "\xf0\x9f\x98\x80.ng", 4},  // U+1F600
+      {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80", 1},        // U+10000
+      {"x\xf4\x8f\xbf\xbf", "x\xf4\x8f\xbf\xbf", 2},      // U+10FFFF
+      // U+FFFF and U+D7FF, one unit each, above and below the surrogates.
+      {"\xef\xbf\xbf\xed\x9f\xbf", "\xef\xbf\xbf\xed\x9f\xbf", 2},
+      // The language tag U+E0001 and a musical beam, U+1D173.
+      {"a\xf3\xa0\x80\x81" "b", "a?b", 3},
+      {"\xf0\x9d\x85\xb3", "?", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string shown(c.name.size() * kShownBytesPerByte, '#');
+    ShownText text;
+    {
+      AnsiIsUtf8 utf8;
+      text = showName(c.name.data(), c.name.size(), shown.data());
+    }
+    EXPECT_EQ(std::string(text.bytes, text.length), c.shown);
+    EXPECT_EQ(text.columns, c.columns);
+  }
 }
 
 }  // namespace

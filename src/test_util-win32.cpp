@@ -1,5 +1,6 @@
 // The test helpers that differ by platform, on Windows.
 #include "test_util.h"
+#include "test_util-win32.h"
 
 #include <windows.h>
 
@@ -48,38 +49,25 @@ class Handle {
   HANDLE handle_;
 };
 
-// The tool, built beside the tests.
-std::string toolPath() {
-  char self[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
-  if (length == 0 || length == sizeof self)
-    throw std::runtime_error("cannot find the tests' own path");
-  return (std::filesystem::path(self).parent_path() / BREVLIX_BINARY).string();
-}
-
-// Appends `arg` to a command line, quoted so that the C run time's start-up
-// splits out the same string again.
+// Appends `arg` to a command line, quoted as brevlix.exe splits it: in
+// double quotes when it holds blanks or is empty, and never with an escape,
+// since the split knows none. A double quote cannot be given at all.
 void appendArgument(std::string& line, const std::string& arg) {
+  if (arg.find('"') != std::string::npos)
+    throw std::invalid_argument("no argument can hold a double quote: " + arg);
   if (!line.empty())
     line += ' ';
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
-    line += arg;
-    return;
-  }
-  line += '"';
-  size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes count as themselves unless a quote follows them.
-    line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    line += c;
-    backslashes = 0;
-  }
-  line.append(2 * backslashes, '\\');
-  line += '"';
+  const bool quoted =
+      arg.empty() || arg.find_first_of(" \t") != std::string::npos;
+  if (quoted)
+    line += '"';
+  line += arg;
+  if (quoted)
+    line += '"';
+}
+
+std::wstring wide(const std::string& text) {
+  return std::filesystem::path(text).wstring();
 }
 
 std::string readAll(HANDLE pipe) {
@@ -108,11 +96,12 @@ std::string fromText(const std::string& text) {
 // Where a run's standard error goes.
 enum class Errors { kOwnPipe, kWithOutput };
 
-// Runs the tool in `cwd` with `args`, its standard output going to
-// `output` when that is given, else to a pipe of its own, and waits for
-// its end. `output` must be inheritable; the child alone holds it after.
-RunResult runWith(const std::string& cwd, const Args& args, Handle& output,
-                  Errors errors) {
+// Runs `application` in `cwd` with the command line `line`, its standard
+// output going to `output` when that is given, else to a pipe of its own,
+// and waits for its end. `output` must be inheritable; the child alone
+// holds it after.
+RunResult runLine(const std::string& cwd, const std::string& application,
+                  std::wstring line, Handle& output, Errors errors) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   Handle outRead, outWrite, errRead, errWrite;
   if (!CreatePipe(outRead.out(), outWrite.out(), &inherited, 0) ||
@@ -123,7 +112,7 @@ RunResult runWith(const std::string& cwd, const Args& args, Handle& output,
   Handle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherited,
                            OPEN_EXISTING, 0, nullptr));
 
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input.get();
@@ -131,15 +120,11 @@ RunResult runWith(const std::string& cwd, const Args& args, Handle& output,
   startup.hStdError =
       errors == Errors::kWithOutput ? startup.hStdOutput : errWrite.get();
 
-  const std::string tool = toolPath();
-  std::string line;
-  appendArgument(line, tool);
-  for (const std::string& arg : args)
-    appendArgument(line, arg);
   PROCESS_INFORMATION child;
-  if (!CreateProcessA(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                      nullptr, cwd.c_str(), &startup, &child))
-    throw std::runtime_error("cannot start " + tool + ": error " +
+  if (!CreateProcessW(wide(application).c_str(), line.data(), nullptr,
+                      nullptr, TRUE, 0, nullptr, wide(cwd).c_str(), &startup,
+                      &child))
+    throw std::runtime_error("cannot start " + application + ": error " +
                              std::to_string(GetLastError()));
   Handle process(child.hProcess), thread(child.hThread);
   // Only the child holds the writing ends now, so the pipes end with it.
@@ -161,7 +146,32 @@ RunResult runWith(const std::string& cwd, const Args& args, Handle& output,
   return run;
 }
 
+// Runs the tool in `cwd` with `args` as runLine does.
+RunResult runWith(const std::string& cwd, const Args& args, Handle& output,
+                  Errors errors) {
+  const std::string tool = toolPath();
+  std::string line;
+  appendArgument(line, tool);
+  for (const std::string& arg : args)
+    appendArgument(line, arg);
+  return runLine(cwd, tool, wide(line), output, errors);
+}
+
 }  // namespace
+
+std::string toolPath() {
+  char self[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+  if (length == 0 || length == sizeof self)
+    throw std::runtime_error("cannot find the tests' own path");
+  return (std::filesystem::path(self).parent_path() / BREVLIX_BINARY).string();
+}
+
+RunResult runCommandLine(const std::string& cwd, const std::string& program,
+                         const std::wstring& line) {
+  Handle pipe;
+  return runLine(cwd, program, line, pipe, Errors::kOwnPipe);
+}
 
 RunResult runBrevlix(const std::string& cwd, const Args& args) {
   Handle pipe;
