@@ -4,7 +4,7 @@
 // return. A program run after it goes wrong wherever it counts on those
 // registers across a DOS call. The calls of the shell that runs CLOBBER.COM
 // keep them: the shells of MS-DOS and FreeDOS count on them.
-#include "dos.h"
+#include "process.h"
 
 extern "C" FarAddress clobberPrevious;
 extern "C" uint16_t clobberShell;

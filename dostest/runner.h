@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dos.h"
+#include "process.h"
 
 // A child's command tail: its length, at most 126 characters, and CR.
 struct CommandTail {
