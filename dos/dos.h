@@ -33,15 +33,16 @@ int dosClose(DosHandle handle);
 // The device information word of a handle (AX=4400h), or -1 when DOS
 // gives none.
 inline constexpr int kDeviceBit = 0x80;        // a device, not a file
-inline constexpr int kConsoleInputBit = 0x01;  // set on a device only
-inline constexpr int kConsoleOutputBit = 0x02;
+inline constexpr int kConsoleOutputBit = 0x02;  // set on a device only
 int dosDeviceInfo(DosHandle handle);
 
-// Whether a device information word is the console's: a device that takes
-// console input or output, as NUL, the printer and AUX do not.
+// Whether a device information word is the console's output, where text
+// shows: a device that takes console output, as NUL, the printer and AUX
+// do not, nor a device of console input alone.
 inline bool isConsoleDevice(int info) {
-  return info >= 0 && (info & kDeviceBit) &&
-         (info & (kConsoleInputBit | kConsoleOutputBit));
+  // The bits lie in the word's low byte.
+  auto low = static_cast<uint8_t>(info);
+  return info >= 0 && (low & kDeviceBit) && (low & kConsoleOutputBit);
 }
 
 // Whether a device information word is a file's on a disk. No word at all

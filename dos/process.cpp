@@ -73,28 +73,39 @@ int dosResizeBlock(uint16_t segment, uint16_t paragraphs) {
 
 // DOS 2 keeps no register of the caller's through the run, the stack
 // included: the stack pointer is kept in the code segment, which is the
-// program's own.
-int dosExecute(const char* path, const DosExecParameters& parameters) {
+// program's own. The interrupt pushes through SP alone, so ESP's upper half
+// can be anything until the stack pointer comes back.
+int dosExecute(const char* path, const DosExecParameters& parameters,
+               ParentLeftovers leftovers) {
   uint16_t ax = kExecute;
   uint16_t bx = offsetOf(&parameters);
   uint16_t dx = offsetOf(path);
+  uint32_t stackHigh = uint32_t{leftovers.stackHigh} << 16;
+  uint32_t directionSet = leftovers.directionSet;
   bool failed;
   asm volatile(
       "pushl %%ebp\n\t"
       "pushw %%ds\n\t"
       "pushw %%es\n\t"
-      "movl %%esp, %%cs:%4\n\t"
-      "int $0x21\n\t"
+      "movl %%esp, %%cs:%[saved]\n\t"
+      "movw %%sp, %%di\n\t"
+      "movl %%edi, %%esp\n\t"
+      "testl %%esi, %%esi\n\t"
+      "jz 1f\n\t"
+      "std\n"
+      "1:\tint $0x21\n\t"
+      "cld\n\t"
       "movw %%cs, %%bx\n\t"
       "movw %%bx, %%ss\n\t"
-      "movl %%cs:%4, %%esp\n\t"
+      "movl %%cs:%[saved], %%esp\n\t"
       "popw %%es\n\t"
       "popw %%ds\n\t"
       "popl %%ebp\n\t"
       "setc %0"
-      : "=c"(failed), "+a"(ax), "+b"(bx), "+d"(dx)
-      : "m"(savedStack)
-      : "esi", "edi", "memory", "cc");
+      : "=c"(failed), "+a"(ax), "+b"(bx), "+d"(dx), "+D"(stackHigh),
+        "+S"(directionSet)
+      : [saved] "m"(savedStack)
+      : "memory", "cc");
   return failed ? ax : 0;
 }
 

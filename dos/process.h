@@ -44,8 +44,18 @@ struct DosExecParameters {
   uint16_t fcb2Offset, fcb2Segment;
 };
 
-// Runs the program `path` to its end (AX=4B00h).
-int dosExecute(const char* path, const DosExecParameters& parameters);
+// What a parent may leave in the registers as it runs a program, which
+// DOS passes on to the program's start: the upper half of ESP, and the
+// direction flag. Programs of 16-bit code never see either.
+struct ParentLeftovers {
+  uint16_t stackHigh = 0;
+  bool directionSet = false;
+};
+
+// Runs the program `path` to its end (AX=4B00h), calling DOS with what
+// `leftovers` says.
+int dosExecute(const char* path, const DosExecParameters& parameters,
+               ParentLeftovers leftovers = {});
 
 // How the last program run ended (AH=4Dh): AH 0 for an exit by AH=4Ch,
 // AL its exit code.
