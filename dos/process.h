@@ -44,9 +44,10 @@ struct DosExecParameters {
   uint16_t fcb2Offset, fcb2Segment;
 };
 
-// What a parent may leave in the registers as it runs a program, which
-// DOS passes on to the program's start: the upper half of ESP, and the
-// direction flag. Programs of 16-bit code never see either.
+// What a parent may leave in the registers as it runs a program, which a
+// DOS may pass on to the program's start though it promises neither: the
+// upper half of ESP, which 16-bit code never sees, and the direction
+// flag.
 struct ParentLeftovers {
   uint16_t stackHigh = 0;
   bool directionSet = false;
