@@ -16,6 +16,8 @@ TEST(DeviceInfoTest, TellsTheConsoleAndDiskFilesFromOtherDevices) {
     bool diskFile;
   } cases[] = {
       {"CON", 0x80d3, true, false},
+      {"a console of output alone", 0x8082, true, false},
+      {"a console of input alone", 0x8081, false, false},
       {"NUL", 0x8084, false, false},
       {"PRN", 0xa8c0, false, false},
       {"AUX", 0x80c0, false, false},

@@ -4,7 +4,7 @@
 // LEAVE.COM sets, as a program sees it.
 #include <cstdio>
 
-#include "dos.h"
+#include "process.h"
 
 namespace {
 

@@ -4,24 +4,12 @@
 // return. A program run after it goes wrong wherever it counts on those
 // registers across a DOS call. The calls of the shell that runs CLOBBER.COM
 // keep them: the shells of MS-DOS and FreeDOS count on them.
-#include "dos.h"
+#include "resident.h"
 
 extern "C" FarAddress clobberPrevious;
 extern "C" uint16_t clobberShell;
 extern "C" void clobberHandler();
 
-namespace {
-
-constexpr uint8_t kDosInterrupt = 0x21;
-// The program's whole segment, where the handler and the address it
-// calls lie, stays.
-constexpr uint16_t kResidentParagraphs = 0x1000;
-
-}  // namespace
-
 int main(int, char**) {
-  clobberShell = dosPsp.parent;
-  clobberPrevious = dosInterruptVector(kDosInterrupt);
-  dosSetInterruptVector(kDosInterrupt, clobberHandler);
-  dosKeepResident(0, kResidentParagraphs);
+  stayAsDosHandler(clobberHandler, clobberPrevious, clobberShell);
 }

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos.h"
+#include "process.h"
 #include "runner.h"
 
 namespace {

@@ -13,7 +13,7 @@
 // between them so that DOS cannot join the two.
 #include <cstdio>
 
-#include "dos.h"
+#include "process.h"
 #include "runner.h"
 
 namespace {

@@ -1,6 +1,7 @@
-// What the runners of the DOS tests (DOSRUN.COM, LEAVE.COM) share: a
-// command tail that holds their own words first and then the rest, byte
-// for byte, as the tail of the program they run; and the run itself.
+// What the runners of the DOS tests (DOSRUN.COM, LEAVE.COM, PARENT.COM)
+// share: a command tail that holds their own words first and then the
+// rest, byte for byte, as the tail of the program they run; and the run
+// itself.
 #ifndef BREVLIX_DOSTEST_RUNNER_H_
 #define BREVLIX_DOSTEST_RUNNER_H_
 
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dos.h"
+#include "process.h"
 
 // A child's command tail: its length, at most 126 characters, and CR.
 struct CommandTail {
@@ -51,8 +52,10 @@ struct TailReader {
 };
 
 // Runs `program` (its full name) with `tail`, and the runner's own default
-// FCBs, which the child gets as they are; returns 0 or DOS's error code.
-inline int runChild(const char* program, const CommandTail& tail) {
+// FCBs, which the child gets as they are, calling DOS with what `leftovers`
+// says; returns 0 or DOS's error code.
+inline int runChild(const char* program, const CommandTail& tail,
+                    ParentLeftovers leftovers = {}) {
   constexpr size_t kFirstFcb = 0x5c;
   constexpr size_t kSecondFcb = 0x6c;
   const auto* psp = reinterpret_cast<const uint8_t*>(&dosPsp);
@@ -61,7 +64,7 @@ inline int runChild(const char* program, const CommandTail& tail) {
                                   offsetOf(&tail), segment,
                                   offsetOf(psp + kFirstFcb), segment,
                                   offsetOf(psp + kSecondFcb), segment};
-  return dosExecute(program, parameters);
+  return dosExecute(program, parameters, leftovers);
 }
 
 #endif  // BREVLIX_DOSTEST_RUNNER_H_

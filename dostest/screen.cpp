@@ -9,7 +9,7 @@
 // its glyph would read as a line end).
 #include <cstdio>
 
-#include "dos.h"
+#include "process.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
-// The directories a run names more than once, as a shell's expansion of
-// "*.NG" names one directory for each of its files. A search for a pattern
-// with wildcards reads the directory itself the first time it is named; a
-// name without wildcards, and any pattern after that, reads it into an
-// index, which holds the directory open and its entries in the
-// directory's order. Named again, the directory's index gets a table of
-// its entries by their key (entryKey), where a name without wildcards is
-// looked up rather than searched for. A few directories are remembered at
-// a time.
+// The directories a run names more than once: a shell's expansion of
+// "*.NG" names one directory for each of its files, and an index reads
+// such a directory once for the run instead of once for every name. A
+// search for a pattern with wildcards reads the directory itself the
+// first time it is named; a name without wildcards, and any pattern after
+// that, reads it into an index, which holds the directory open and its
+// entries in the directory's order. Named again, the directory's index
+// gets a table of its entries by their key (entryKey), where a name
+// without wildcards is looked up rather than searched for. A few
+// directories are remembered at a time.
 #ifndef BREVLIX_DIRINDEX_POSIX_H_
 #define BREVLIX_DIRINDEX_POSIX_H_
 

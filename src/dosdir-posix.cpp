@@ -4,6 +4,7 @@
 // and directory is turned into '/', where a path goes to the system. Found
 // names are used byte for byte, since '\' is an ordinary character in them.
 #include "dosdir.h"
+#include "dosdir-host.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,10 +53,10 @@ bool isOrdinaryFile(int dir, const char* name, unsigned char type) {
 
 // The directory that the running search reads or holds open, or -1.
 int searchedDirectory(const ffblk& record) {
-  if (record.index != nullptr)
-    return indexedDirectory(*record.index);
-  if (record.dir != nullptr)
-    return dirfd(static_cast<DIR*>(record.dir));
+  if (record.search.index != nullptr)
+    return indexedDirectory(*record.search.index);
+  if (record.search.dir != nullptr)
+    return dirfd(static_cast<DIR*>(record.search.dir));
   return -1;
 }
 
@@ -64,31 +65,30 @@ int searchedDirectory(const ffblk& record) {
 bool takeMatch(const char* name, size_t length, unsigned char type,
                ffblk* record) {
   if (!mayBeListed(name, length, type) ||
-      !matchName(record->name, record->ext, name) ||
+      !matchName(record->search.name, record->search.ext, name) ||
       !isOrdinaryFile(searchedDirectory(*record), name, type))
     return false;
   memcpy(record->ff_name, name, length + 1);
-  record->listedRegular = isListedRegular(type);
+  record->search.listedRegular = isListedRegular(type);
   return true;
 }
 
 // The next match of a search in a directory's index.
 int findIndexed(ffblk* record) {
-  const DirectoryIndex& index = *record->index;
+  SearchState& search = record->search;
   IndexedEntry entry;
-  while (record->byKey
-             ? nextOfKey(index, record->key, record->next, entry)
-             : nextEntry(index, record->next, entry)) {
+  while (search.byKey ? nextOfKey(*search.index, search.key, search.next, entry)
+                      : nextEntry(*search.index, search.next, entry)) {
     if (takeMatch(entry.name, entry.length, entry.type, record))
       return 0;
   }
-  record->release();
+  record->search.release();
   return -1;
 }
 
 }  // namespace
 
-void ffblk::release() {
+void SearchState::release() {
   if (dir != nullptr) {
     closedir(static_cast<DIR*>(dir));
     dir = nullptr;
@@ -112,25 +112,26 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
 
   // A name without wildcards, or a directory named before, is searched in
   // the directory's index, which reads it no more than once.
-  const bool literal = isLiteral(record->name, record->ext);
-  record->index = indexFor(hostDir, literal);
-  if (record->index != nullptr) {
-    record->byKey = literal && hasKeys(*record->index);
-    record->key = patternKey(record->name, record->ext);
-    record->next = record->byKey ? firstOfKey(*record->index, record->key)
-                                 : firstEntry(*record->index);
+  SearchState& search = record->search;
+  const bool literal = isLiteral(search.name, search.ext);
+  search.index = indexFor(hostDir, literal);
+  if (search.index != nullptr) {
+    search.byKey = literal && hasKeys(*search.index);
+    search.key = patternKey(search.name, search.ext);
+    search.next = search.byKey ? firstOfKey(*search.index, search.key)
+                               : firstEntry(*search.index);
     return findIndexed(record);
   }
-  record->dir = opendir(hostDir);
-  if (record->dir == nullptr)
+  search.dir = opendir(hostDir);
+  if (search.dir == nullptr)
     return -1;
   return findnext(record);
 }
 
 int findnext(ffblk* record) {
-  if (record->index != nullptr)
+  if (record->search.index != nullptr)
     return findIndexed(record);
-  DIR* dir = static_cast<DIR*>(record->dir);
+  DIR* dir = static_cast<DIR*>(record->search.dir);
   if (dir == nullptr)
     return -1;
   // readdir tells its end from a failure only by errno.
@@ -142,7 +143,7 @@ int findnext(ffblk* record) {
     errno = 0;
   }
   record->ff_error = errno;
-  record->release();
+  record->search.release();
   return -1;
 }
 
@@ -157,7 +158,7 @@ ssize_t readFoundFile(const ffblk& record, const char* /*path*/, char* buffer,
   // link, pread a FIFO, a socket or a terminal, which cannot be read at an
   // offset, and a directory cannot be read at all. A file found through a
   // link or a stat is checked once it is open.
-  const bool listedRegular = record.listedRegular;
+  const bool listedRegular = record.search.listedRegular;
   int fd = openat(dir, record.ff_name,
                   O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
                       (listedRegular ? O_NOFOLLOW : 0));

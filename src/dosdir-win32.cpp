@@ -7,6 +7,7 @@
 // rules. A name without wildcards is looked up by the system, which finds
 // it in any case, and what it finds is matched as a listed entry is.
 #include "dosdir.h"
+#include "dosdir-host.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -81,7 +82,7 @@ bool takeMatch(const WIN32_FIND_DATAW& entry, ffblk* record) {
   char name[sizeof record->ff_name];
   if (!isOrdinaryFile(entry) || !opensAsListed(entry.cFileName) ||
       !toAnsi(entry.cFileName, name, sizeof name) ||
-      !matchName(record->name, record->ext, name))
+      !matchName(record->search.name, record->search.ext, name))
     return false;
   memcpy(record->ff_name, name, sizeof name);
   return true;
@@ -89,7 +90,7 @@ bool takeMatch(const WIN32_FIND_DATAW& entry, ffblk* record) {
 
 }  // namespace
 
-void ffblk::release() {
+void SearchState::release() {
   if (dir != nullptr) {
     FindClose(dir);
     dir = nullptr;
@@ -104,12 +105,12 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
 
   // The pattern's drive and directory, then "*" or the name without
   // wildcards, in the system's own characters.
-  const bool literal = isLiteral(record->name, record->ext);
+  const bool literal = isLiteral(record->search.name, record->search.ext);
   char directory[kHostLimits.path];
   wchar_t search[kHostLimits.path];
   if (!fnmerge(directory, sizeof directory, drive, dir,
-               literal ? record->name : nullptr,
-               literal ? record->ext : nullptr))
+               literal ? record->search.name : nullptr,
+               literal ? record->search.ext : nullptr))
     return -1;
   int length = MultiByteToWideChar(CP_ACP, 0, directory, -1, search,
                                    kHostLimits.path);
@@ -125,22 +126,22 @@ int findfirst(const char* pattern, ffblk* record, int /*attrib*/) {
   HANDLE handle = FindFirstFileW(search, &entry);
   if (handle == INVALID_HANDLE_VALUE)
     return -1;
-  record->dir = handle;
+  record->search.dir = handle;
   return takeMatch(entry, record) ? 0 : findnext(record);
 }
 
 int findnext(ffblk* record) {
-  if (record->dir == nullptr)
+  if (record->search.dir == nullptr)
     return -1;
   WIN32_FIND_DATAW entry;
-  while (FindNextFileW(record->dir, &entry)) {
+  while (FindNextFileW(record->search.dir, &entry)) {
     if (takeMatch(entry, record))
       return 0;
   }
   // The system's reasons have no errno of their own.
   if (GetLastError() != ERROR_NO_MORE_FILES)
     record->ff_error = EIO;
-  record->release();
+  record->search.release();
   return -1;
 }
 

@@ -10,68 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
-#if !defined(BREVLIX_DOS) && !defined(_WIN32)
-#include <climits>
-#endif
 
-// Buffer sizes for the parts of a path, terminating zero included, and how
-// many characters of a path count at all.
-struct PathLimits {
-  size_t counted;  // characters of a path that count; the rest is ignored
-  size_t path;     // a joined path
-  size_t drive;    // a letter and ':'
-  size_t dir;      // directory, separators included
-  size_t name;     // name, without extension
-  size_t ext;      // extension, its leading '.' included
-};
+#include "path_limits.h"
 
-// MS-DOS's figures: 80 characters of a path count, and DOS cuts a name to 8
-// characters and an extension to 3. DOS's find-first cuts no directory, so
-// the directory holds all that counts. A joined path holds the most that
-// the parts make, so that none is skipped: the characters that count, the
-// '\' a join adds after "." or "..", and a found name (or ".ng").
-inline constexpr size_t kDosCounted = 80;
-inline constexpr size_t kDosFoundNameSize = 13;  // 8 characters, '.', 3, zero
-inline constexpr PathLimits kDosLimits = {
-    kDosCounted, kDosCounted + 1 + kDosFoundNameSize, 3, kDosCounted + 1, 9, 5};
-
-#ifdef BREVLIX_DOS
-// On DOS the figures are DOS's own, and a part cut to them is what DOS
-// itself takes: TOOLSTOOLS.NG and TOOLSTOO.NG name the same file.
-inline constexpr PathLimits kHostLimits = kDosLimits;
-inline constexpr bool kCutSpecFindsNothing = false;
-inline constexpr size_t kFoundNameSize = kDosFoundNameSize;
+// The state each platform keeps of a running search (SearchState), which
+// only its own search reads.
+#if defined(BREVLIX_DOS)
+#include "dosdir-dos.h"
+#elif defined(_WIN32)
+#include "dosdir-win32.h"
 #else
-// This platform's sizes of a path and of a name component, terminating zero
-// included.
-#ifdef _WIN32
-inline constexpr size_t kHostPathSize = 260;  // MAX_PATH
-inline constexpr size_t kHostNameSize = 256;  // 255 characters
-#else
-// POSIX leaves PATH_MAX and NAME_MAX undefined where they differ from one
-// file system to another; Linux's figures stand in there. A longer path or
-// name is passed over, never cut.
-#ifdef PATH_MAX
-inline constexpr size_t kHostPathSize = PATH_MAX;
-#else
-inline constexpr size_t kHostPathSize = 4096;
-#endif
-#ifdef NAME_MAX
-inline constexpr size_t kHostNameSize = NAME_MAX + 1;
-#else
-inline constexpr size_t kHostNameSize = 256;
-#endif
-#endif
-
-// This platform's figures: a DOS name of 8 characters would cut most names
-// found here, and an 80-character path most deep directories. A
-// specification cut to them finds nothing, since it could name another
-// file.
-inline constexpr PathLimits kHostLimits = {
-    kHostPathSize, kHostPathSize, 3, kHostPathSize, kHostNameSize,
-    kHostNameSize};
-inline constexpr bool kCutSpecFindsNothing = true;
-inline constexpr size_t kFoundNameSize = kHostNameSize;
+#include "dosdir-posix.h"
 #endif
 
 // The flags fnsplit returns: the path has an extension; characters of the
@@ -123,66 +72,28 @@ bool isLiteral(const char* patternName, const char* patternExt);
 uint32_t patternKey(const char* patternName, const char* patternExt);
 uint32_t entryKey(const char* entry);
 
-#ifdef BREVLIX_DOS
-// The state of one running search: DOS's own find record, which DOS fills
-// as the search's disk transfer area and continues from in find-next.
+// One running search: what it found last, and why it ended early. The
+// platform's own state of the search comes first: on DOS the record is
+// DOS's find record, which DOS fills as the search's disk transfer area,
+// the found name at offset 30 of its 43 bytes.
 struct ffblk {
-  char ff_reserved[21];  // DOS's state of the search
-  char ff_attrib;
-  char ff_ftime[2];
-  char ff_fdate[2];
-  char ff_fsize[4];
-  char ff_name[kFoundNameSize];  // the found name, as DOS holds it
-  // Past DOS's 43 bytes: EIO when find-next failed other than at the end
-  // of the directory, or 0.
-  int ff_error = 0;
-};
-static_assert(offsetof(ffblk, ff_name) + sizeof ffblk::ff_name == 43);
-#else
-// The state of one running search. It holds the open directory, which it
-// releases when the search reaches its end or when the record goes away.
-struct ffblk {
-  char ff_name[kFoundNameSize];  // the found name, as the file system stores it
+  SearchState search;
+  char ff_name[kFoundNameSize];  // the found name, as the file system holds it
   // Why the search ended before the end of its directory, an errno value,
   // or 0. A directory that cannot be opened at all is no such case.
   int ff_error = 0;
-
-  ffblk() = default;
-  ffblk(const ffblk&) = delete;
-  ffblk& operator=(const ffblk&) = delete;
-  ~ffblk() { release(); }
-  // Releases the open directory, if any (per platform).
-  void release();
-
-  void* dir = nullptr;  // the platform's open directory
-  char name[kHostNameSize];
-  char ext[kHostNameSize];
-  // The found entry is listed as a regular file, not found to be one
-  // through a link or a stat (POSIX).
-  bool listedRegular = false;
-#ifndef _WIN32
-  // A search in a directory's index (dirindex-posix.h) leaves `dir`
-  // closed: where it goes on in the index, and the key whose entries alone
-  // it visits when the pattern has no wildcard and the index its table.
-  const struct DirectoryIndex* index = nullptr;
-  size_t next = 0;
-  bool byKey = false;
-  uint32_t key = 0;
-#endif
 };
-
-// The start of findfirst on the systems other than DOS: releases what
-// `record` held, and splits `pattern` into `drive` (which may be null),
-// `dir` and the record's name and extension. Returns false when the
-// pattern has no name, or a drive that is no letter (such as "1:"), either
-// of which matches nothing.
-bool startSearch(const char* pattern, ffblk* record, char* drive, char* dir);
+#ifdef BREVLIX_DOS
+static_assert(offsetof(ffblk, ff_name) == 30 &&
+              offsetof(ffblk, ff_name) + sizeof ffblk::ff_name == 43);
 #endif
 
 // Starts a search for the ordinary files that match `pattern`, the only
 // kind this search returns. Returns 0 with the first match in `record`, or
 // -1 when nothing matches or the pattern's directory cannot be searched.
-// `attrib` is always 0, and no platform uses it.
+// `attrib`, the attributes of the other entries it may find beside
+// read-only and archive ones, is always 0: DOS's find-first is given it
+// (dosdir-dos.cpp), the other platforms find ordinary files alone.
 int findfirst(const char* pattern, ffblk* record, int attrib);
 
 // Stores the next match of the same search in `record` and returns 0, or
