@@ -165,6 +165,7 @@ class Run:
     program: str = None
     error_to_console: bool = False
     arguments: tuple = None
+    before: tuple = ()
 
     def runner_option(self):
         """DOSRUN's option for the standard output, with its blank."""
@@ -230,7 +231,7 @@ class BatchMachine(Machine):
                 self.programs.append(program)
         lines = list(setup)
         for number, run in enumerate(runs):
-            lines += self.run_lines(number, run)
+            lines += [*run.before, *self.run_lines(number, run)]
         self.commands(lines)
         return [self.read_result(number, run) for number, run in enumerate(runs)]
 

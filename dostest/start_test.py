@@ -7,12 +7,12 @@ stays resident and makes calls fail as a DOS may on a network drive or
 with SHARE loaded. All runs are in one start, FAULT.COM's last."""
 import unittest
 
-from dosbox import DosBoxTest
-from dosmachine import BANNER, BUILD, Result, guide, line, require_build, summary
-from qemu_dos import FreeDosTest, MsDosTest
+from dosmachine import BANNER, Result, Run, built, guide, line, summary
+from machines import test_classes
 
-HELPERS = ("PARENT.COM", "STATE.COM", "FAULT.COM")
-# Where the helpers, the tails and the guides lie on C:.
+# STATE.COM, which PARENT.COM runs, and FAULT.COM, loaded as the batch's
+# own command, lie on C: beside the tails and the guides.
+FIXTURES = ("STATE.COM", "FAULT.COM")
 DIRECTORY = "S"
 
 ODD_TITLE = b"Bell\x07 Esc\x1b"
@@ -47,7 +47,7 @@ CASES = [
 # makes the list no terminal's (the title's bytes are kept), and the close
 # that fails makes the list unwritten.
 FAULTED = ("a DOS that fails AX=4400h and the close of the list, and opens "
-           "in compatibility mode", "BREVLIX.COM ODD", None,
+           "in compatibility mode", "BREVLIX.COM", None,
            b"ODD.NG       -> " + ODD_TITLE + b"\r\n",
            BANNER + b"brevlix: cannot write the list: input/output error\r\n" +
            summary(1), "255")
@@ -56,63 +56,34 @@ FAULTED = ("a DOS that fails AX=4400h and the close of the list, and opens "
 class StartCases:
     """The cases, for a test class of each DOS."""
 
-    def setUp(self):
-        super().setUp()
-        require_build(HELPERS)
-
     def test_what_the_parent_and_the_dos_leave(self):
         here = self.machine.c_drive / DIRECTORY
         here.mkdir(parents=True)
-        for helper in HELPERS:
-            (here / helper).write_bytes((BUILD / helper).read_bytes())
+        for fixture in FIXTURES:
+            (here / fixture).write_bytes(built(fixture).read_bytes())
         for name, content in GUIDES.items():
             (here / name).write_bytes(content)
 
-        lines = ["C:", rf"CD \{DIRECTORY}"]
+        directory = rf"C:\{DIRECTORY}"
+        runs = []
         for number, (_, program, tail, *_) in enumerate(CASES):
-            program = self._program(program)
-            if tail is not None:
-                (here / f"T{number}").write_bytes(tail)
-                program = rf"C:\{DIRECTORY}\PARENT.COM C:\{DIRECTORY}\T{number} {program}"
-            lines.append(self._run(number, program))
-        lines.append(rf"C:\{DIRECTORY}\FAULT.COM")
-        lines.append(self._run(len(CASES), self._program(FAULTED[1])))
-        self.machine.run([], setup=lines)
+            if tail is None:
+                runs.append(Run(directory, program=program))
+                continue
+            (here / f"T{number}").write_bytes(tail)
+            child = (self.machine.tool(program) if program == "BREVLIX.COM"
+                     else rf"{directory}\{program}")
+            runs.append(Run(directory, rf"{directory}\T{number} {child}",
+                            program="PARENT.COM"))
+        runs.append(Run(directory, "ODD", before=(rf"{directory}\FAULT.COM",)))
+        results = self.machine.run(runs)
 
-        for number, (name, _, _, out, err, status) in enumerate(CASES + [FAULTED]):
+        for (name, _, _, out, err, status), result in zip(CASES + [FAULTED], results):
             with self.subTest(name):
-                self.assertEqual(self._result(number), Result(out, err, status))
-
-    def _program(self, words):
-        program, *rest = words.split(" ", 1)
-        path = (self.machine.tool(program) if program == "BREVLIX.COM"
-                else rf"C:\{DIRECTORY}\{program}")
-        return " ".join([path, *rest])
-
-    def _run(self, number, program):
-        result = self.machine.result(str(number))
-        return (f"{self.machine.tool('DOSRUN')} {result}.E {result}.S {program} "
-                f">{result}.O")
-
-    def _result(self, number):
-        def read(suffix):
-            path = self.machine.result_file(f"{number}.{suffix}")
-            return path.read_bytes() if path.exists() else None
-        status = read("S")
-        return Result(read("O") or b"", read("E"),
-                      status.decode("cp437").strip() if status is not None else None)
+                self.assertEqual(result, Result(out, err, status))
 
 
-class StartOnMsDos(StartCases, MsDosTest):
-    pass
-
-
-class StartOnFreeDos(StartCases, FreeDosTest):
-    pass
-
-
-class StartOnDosBox(StartCases, DosBoxTest):
-    pass
+globals().update(test_classes(StartCases))
 
 
 if __name__ == "__main__":
