@@ -4,6 +4,7 @@
 #include "dosdir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -96,28 +97,128 @@ TEST(FindTest, ReleasesTheDirectoryAtTheEndAndWhenLeftEarly) {
   EXPECT_EQ(openDescriptors(), before + 1);
 }
 
-// The indexes of a run are few: the directory named least recently makes
-// way, and its index goes with its descriptor.
-TEST(FindTest, HoldsTheIndexesOfAFewDirectoriesAtATime) {
-  constexpr int kDirectories = 40;
-  constexpr int kMostHeld = 16;
+// Directories named again, in any order and however many, keep their
+// indexes: each lists what it held when it was read, though files come
+// after.
+TEST(FindTest, KeepsTheIndexOfEveryDirectoryNamedAgain) {
+  constexpr int kDirectories = 100;
   TempDir dir;
-  const int before = openDescriptors();
   const auto sub = [&](int i) { return dir / std::to_string(i); };
   for (int i = 0; i < kDirectories; ++i) {
     mkdir(sub(i).c_str(), 0755);
     writeFile(sub(i) + "/A.NG", "x");
-    for (int time = 0; time < 3; ++time)
-      EXPECT_EQ(search(sub(i) + "/A.NG"), Names{"A.NG"});
   }
-  EXPECT_LE(openDescriptors(), before + kMostHeld);
-  // The directories named last are kept as they were; the first was
-  // forgotten, and is read as it is now.
+  // In turn: each directory's names are far apart.
+  for (const char* pattern : {"/A.NG", "/*.NG", "/A.NG"}) {
+    for (int i = 0; i < kDirectories; ++i)
+      EXPECT_EQ(search(sub(i) + pattern), Names{"A.NG"}) << i << pattern;
+  }
   for (int i = 0; i < kDirectories; ++i)
     writeFile(sub(i) + "/B.NG", "x");
-  for (int i = kDirectories - kMostHeld; i < kDirectories; ++i)
+  for (int i = 0; i < kDirectories; ++i)
     EXPECT_EQ(search(sub(i) + "/*.NG"), Names{"A.NG"}) << i;
-  EXPECT_EQ(search(sub(0) + "/*.NG"), (Names{"A.NG", "B.NG"}));
+}
+
+// Named once by a name, a directory keeps its index while those of the
+// directories so named take little room; once they take more, the earliest
+// go, and such a directory named again is read as it is then.
+TEST(FindTest, KeepsTheIndexesOfDirectoriesNamedOnceWhileTheyTakeLittleRoom) {
+  TempDir dir;
+  constexpr int kSmall = 40;
+  const auto small = [&](int i) { return dir / ("small" + std::to_string(i)); };
+  for (int i = 0; i < kSmall; ++i) {
+    mkdir(small(i).c_str(), 0755);
+    writeFile(small(i) + "/A.NG", "x");
+    EXPECT_EQ(search(small(i) + "/A.NG"), Names{"A.NG"});
+  }
+  for (int i = 0; i < kSmall; ++i)
+    writeFile(small(i) + "/B.NG", "x");
+  EXPECT_EQ(search(small(0) + "/*.NG"), Names{"A.NG"});
+  EXPECT_EQ(search(small(kSmall - 1) + "/*.NG"), Names{"A.NG"});
+
+  // Each of these takes more than a mebibyte of room: the last named is
+  // kept whatever it takes, and leaves no room for any other.
+  constexpr int kLongNames = 4500;
+  const std::string longName(240, 'n');
+  const Names big = {dir / "big1", dir / "big2"};
+  for (const std::string& each : big) {
+    mkdir(each.c_str(), 0755);
+    writeFile(each + "/A.NG", "x");
+    for (int i = 0; i < kLongNames; ++i)
+      writeFile(each + "/" + longName + std::to_string(i), "");
+    EXPECT_EQ(search(each + "/A.NG"), Names{"A.NG"});
+  }
+  for (const std::string& each : big)
+    writeFile(each + "/B.NG", "x");
+  writeFile(small(1) + "/C.NG", "x");
+  EXPECT_EQ(search(big[1] + "/*.NG"), Names{"A.NG"});
+  EXPECT_EQ(search(big[0] + "/*.NG"), (Names{"A.NG", "B.NG"}));
+  EXPECT_EQ(search(small(1) + "/*.NG"), (Names{"A.NG", "B.NG", "C.NG"}));
+}
+
+// The descriptors open on the directories under `dir`.
+long descriptorsUnder(const TempDir& dir) {
+  long count = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(fd, error);
+    count += !error && target.rfind(dir.path() + "/", 0) == 0;
+  }
+  return count;
+}
+
+// Sets the process's limit of descriptors for as long as it lives.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t most) {
+    getrlimit(RLIMIT_NOFILE, &before_);
+    rlimit lowered = before_;
+    lowered.rlim_cur = most;
+    set = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &before_); }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  bool set = false;
+
+ private:
+  rlimit before_{};
+};
+
+// The indexes hold half the descriptors the process may have at most. One
+// whose directory was closed to make way opens it again by its path,
+// keeping its entries when the path leads to the same directory, and
+// reading the directory anew when it leads to another.
+TEST(FindTest, HoldsHalfTheDescriptorsAllowedAndOpensTheRestAgain) {
+  TempDir dir;
+  // Room for what the test program holds already, and fewer than the
+  // directories named.
+  constexpr int kDirectories = 200;
+  const rlim_t most = openDescriptors() + 64;
+  ASSERT_LT(most / 2, static_cast<rlim_t>(kDirectories));
+  DescriptorLimit limit(most);
+  ASSERT_TRUE(limit.set);
+  const auto sub = [&](int i) { return dir / std::to_string(i); };
+  for (int i = 0; i < kDirectories; ++i) {
+    mkdir(sub(i).c_str(), 0755);
+    writeFile(sub(i) + "/A.NG", "x");
+  }
+  for (int time = 0; time < 3; ++time) {
+    for (int i = 0; i < kDirectories; ++i)
+      EXPECT_EQ(search(sub(i) + "/A.NG"), Names{"A.NG"}) << i;
+  }
+  EXPECT_LE(descriptorsUnder(dir), static_cast<long>(most / 2));
+  EXPECT_GT(descriptorsUnder(dir), 0);
+
+  // The first directories were closed long since.
+  writeFile(sub(0) + "/B.NG", "x");
+  rename(sub(1).c_str(), (dir / "moved").c_str());
+  mkdir(sub(1).c_str(), 0755);
+  writeFile(sub(1) + "/C.NG", "x");
+  std::filesystem::remove_all(sub(2));
+  EXPECT_EQ(search(sub(0) + "/*.NG"), Names{"A.NG"});
+  EXPECT_EQ(search(sub(1) + "/*.NG"), Names{"C.NG"});
+  EXPECT_EQ(search(sub(2) + "/*.NG"), Names{});
 }
 
 }  // namespace
