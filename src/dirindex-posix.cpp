@@ -52,6 +52,9 @@ constexpr size_t kNamedOnceBytes = 1 << 20;
 constexpr size_t kFirstCapacity = 4096;
 constexpr size_t kSmallestTable = 16;
 constexpr size_t kFirstNamedTable = 64;
+// The directories indexes hold open where the system does not say how many
+// descriptors the process may have.
+constexpr size_t kHeldOpenUntold = 16;
 
 // A directory the run has named, by its path as the search has it, which
 // is kept in the same block of memory, after the record.
@@ -90,7 +93,7 @@ size_t onceBytes = 0;
 Named* newestOpen = nullptr;
 Named* oldestOpen = nullptr;
 size_t heldOpen = 0;
-size_t mostHeldOpen = 1;
+size_t mostHeldOpen = kHeldOpenUntold;
 
 void freeIndex(DirectoryIndex* index) {
   if (index == nullptr)
@@ -237,14 +240,29 @@ void holdOpen(Named* record) {
     closeOldest();
 }
 
-// The share of descriptors that indexes may hold, which a run reads again
-// whenever it reads a directory into an index.
+// The share of descriptors that indexes may hold, which a run takes anew
+// whenever it reads a directory into an index. When the indexes hold their
+// share, the process's limit is doubled, as far as the system allows: a
+// limit as low as 1,024, the usual one, would have directories named in
+// turn closed and opened again, each time they are named, once there are
+// more than 512 of them.
 void takeDescriptorLimit() {
   rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
     return;
+  if (limit.rlim_cur != RLIM_INFINITY && heldOpen >= limit.rlim_cur / 2 &&
+      limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max / 2 < limit.rlim_cur
+                          ? limit.rlim_max
+                          : 2 * limit.rlim_cur;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+      limit = raised;
+  }
+  const rlim_t half =
+      limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : limit.rlim_cur / 2;
   mostHeldOpen = static_cast<size_t>(
-      std::max<rlim_t>(1, std::min<rlim_t>(limit.rlim_cur / 2, SIZE_MAX)));
+      std::max<rlim_t>(1, std::min<rlim_t>(half, SIZE_MAX)));
 }
 
 // Makes the index of a directory named again hold it open: the one it

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -167,13 +168,14 @@ long descriptorsUnder(const TempDir& dir) {
   return count;
 }
 
-// Sets the process's limit of descriptors for as long as it lives.
+// Sets the process's limits of descriptors, the soft one and the hard one,
+// for as long as it lives. A hard limit lowered stays so where the process
+// may not raise it again: only a child made for the test lowers it.
 class DescriptorLimit {
  public:
-  explicit DescriptorLimit(rlim_t most) {
+  DescriptorLimit(rlim_t soft, rlim_t hard) {
     getrlimit(RLIMIT_NOFILE, &before_);
-    rlimit lowered = before_;
-    lowered.rlim_cur = most;
+    const rlimit lowered = {soft, hard};
     set = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
   }
   ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &before_); }
@@ -185,40 +187,83 @@ class DescriptorLimit {
   rlimit before_{};
 };
 
-// The indexes hold half the descriptors the process may have at most. One
-// whose directory was closed to make way opens it again by its path,
-// keeping its entries when the path leads to the same directory, and
-// reading the directory anew when it leads to another.
+rlimit descriptorLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return limit;
+}
+
+// More directories than half the descriptors that the tests allow, each
+// with the guide A.NG, and named in turn three times. Returns whether every
+// search found the guide.
+constexpr int kManyDirectories = 200;
+constexpr rlim_t kDescriptorsBeyondHeld = 64;
+
+bool nameInTurn(const TempDir& dir) {
+  for (int i = 0; i < kManyDirectories; ++i) {
+    mkdir((dir / std::to_string(i)).c_str(), 0755);
+    writeFile(dir / (std::to_string(i) + "/A.NG"), "x");
+  }
+  bool found = true;
+  for (int time = 0; time < 3; ++time) {
+    for (int i = 0; i < kManyDirectories; ++i)
+      found &= search(dir / (std::to_string(i) + "/A.NG")) == Names{"A.NG"};
+  }
+  return found;
+}
+
+constexpr SkipReason kNoRoomToRaise = {
+    SkipReason::kCondition,
+    "the hard limit of descriptors leaves no room to raise the soft one"};
+
+// The indexes hold half the descriptors the process may have, and raise
+// its limit, as far as the system allows, to hold more.
+TEST(FindTest, RaisesTheLimitOfDescriptorsToHoldEveryDirectoryNamedAgain) {
+  TempDir dir;
+  const rlim_t soft = openDescriptors() + kDescriptorsBeyondHeld;
+  const rlim_t hard = descriptorLimit().rlim_max;
+  SKIP_UNLESS(hard == RLIM_INFINITY || hard / 2 > soft + kManyDirectories,
+              kNoRoomToRaise);
+  DescriptorLimit limit(soft, hard);
+  ASSERT_TRUE(limit.set);
+  EXPECT_TRUE(nameInTurn(dir));
+  EXPECT_EQ(descriptorsUnder(dir), kManyDirectories);
+  EXPECT_GT(descriptorLimit().rlim_cur, soft);
+}
+
+// Where the limit cannot be raised, an index closes the directory named
+// least recently to make way. Named again, the directory is opened by its
+// path: its index is kept when the path leads to the same directory, and
+// the directory is read anew when the path leads to another. The hard
+// limit is lowered in a child of the test's own.
 TEST(FindTest, HoldsHalfTheDescriptorsAllowedAndOpensTheRestAgain) {
   TempDir dir;
-  // Room for what the test program holds already, and fewer than the
-  // directories named.
-  constexpr int kDirectories = 200;
-  const rlim_t most = openDescriptors() + 64;
-  ASSERT_LT(most / 2, static_cast<rlim_t>(kDirectories));
-  DescriptorLimit limit(most);
-  ASSERT_TRUE(limit.set);
+  const rlim_t most = openDescriptors() + kDescriptorsBeyondHeld;
+  ASSERT_LT(most / 2, static_cast<rlim_t>(kManyDirectories));
   const auto sub = [&](int i) { return dir / std::to_string(i); };
-  for (int i = 0; i < kDirectories; ++i) {
-    mkdir(sub(i).c_str(), 0755);
-    writeFile(sub(i) + "/A.NG", "x");
-  }
-  for (int time = 0; time < 3; ++time) {
-    for (int i = 0; i < kDirectories; ++i)
-      EXPECT_EQ(search(sub(i) + "/A.NG"), Names{"A.NG"}) << i;
-  }
-  EXPECT_LE(descriptorsUnder(dir), static_cast<long>(most / 2));
-  EXPECT_GT(descriptorsUnder(dir), 0);
-
-  // The first directories were closed long since.
-  writeFile(sub(0) + "/B.NG", "x");
-  rename(sub(1).c_str(), (dir / "moved").c_str());
-  mkdir(sub(1).c_str(), 0755);
-  writeFile(sub(1) + "/C.NG", "x");
-  std::filesystem::remove_all(sub(2));
-  EXPECT_EQ(search(sub(0) + "/*.NG"), Names{"A.NG"});
-  EXPECT_EQ(search(sub(1) + "/*.NG"), Names{"C.NG"});
-  EXPECT_EQ(search(sub(2) + "/*.NG"), Names{});
+  const auto run = [&] {
+    DescriptorLimit limit(most, most);
+    if (!limit.set) {
+      fprintf(stderr, "cannot lower the limit of descriptors\n");
+      _exit(2);
+    }
+    const bool named = nameInTurn(dir);
+    const long held = descriptorsUnder(dir);
+    // The first directories were closed long since.
+    writeFile(sub(0) + "/B.NG", "x");
+    rename(sub(1).c_str(), (dir / "moved").c_str());
+    mkdir(sub(1).c_str(), 0755);
+    writeFile(sub(1) + "/C.NG", "x");
+    std::filesystem::remove_all(sub(2));
+    const bool kept = search(sub(0) + "/*.NG") == Names{"A.NG"};
+    const bool readAnew = search(sub(1) + "/*.NG") == Names{"C.NG"};
+    const bool gone = search(sub(2) + "/*.NG").empty();
+    const bool bounded = held > 0 && held <= static_cast<long>(most / 2);
+    fprintf(stderr, "named %d, held %ld of %ld, kept %d, read anew %d, gone %d\n",
+            named, held, static_cast<long>(most / 2), kept, readAnew, gone);
+    _exit(named && bounded && kept && readAnew && gone ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
