@@ -10,8 +10,9 @@ alternating-N, N/2 guides in each of A and B, named by 'A/*' 'B/*' or by
 A/G1.NG B/G1.NG A/G2.NG ...; and turns-D-N, N guides over D directories,
 named by the D wildcards 'D00/*' 'D01/*' ... or by their names with the
 directories taken in turn, D00/G1.NG D01/G2001.NG ... D00/G2.NG ..., once
-as the system allows the process descriptors and once more, for the most
-directories, with at most LOW_DESCRIPTORS of them. First it checks that the
+with the limits of descriptors the benchmark is given and once more, for
+the most directories, with a soft limit of LOW_DESCRIPTORS, the usual one,
+which brevlix raises towards the hard one as it needs. First it checks that the
 names list what the wildcards list (the same lines, the same standard
 error and exit status). Then it times the two in pairs, taking turns to go
 first, with a hot cache and the list written to a file, and gives the
@@ -83,7 +84,7 @@ def make(root):
         wildcards, names = make_turns(directory, directories, guides)
         made.append((name, directory, wildcards, names, None))
         if directories == max(d for d, _ in TURNS):
-            made.append((name + "-fd%d" % LOW_DESCRIPTORS, directory,
+            made.append((name + "-soft%d" % LOW_DESCRIPTORS, directory,
                          wildcards, names, LOW_DESCRIPTORS))
     return made
 

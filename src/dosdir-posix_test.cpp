@@ -137,24 +137,24 @@ TEST(FindTest, KeepsTheIndexesOfDirectoriesNamedOnceWhileTheyTakeLittleRoom) {
   EXPECT_EQ(search(small(0) + "/*.NG"), Names{"A.NG"});
   EXPECT_EQ(search(small(kSmall - 1) + "/*.NG"), Names{"A.NG"});
 
-  // Each of these takes more than a mebibyte of room: the last named is
-  // kept whatever it takes, and leaves no room for any other.
+  // This one takes more than a mebibyte of room: named last, it is kept
+  // whatever it takes, and it leaves no room for any other.
   constexpr int kLongNames = 4500;
   const std::string longName(240, 'n');
-  const Names big = {dir / "big1", dir / "big2"};
-  for (const std::string& each : big) {
-    mkdir(each.c_str(), 0755);
-    writeFile(each + "/A.NG", "x");
-    for (int i = 0; i < kLongNames; ++i)
-      writeFile(each + "/" + longName + std::to_string(i), "");
-    EXPECT_EQ(search(each + "/A.NG"), Names{"A.NG"});
-  }
-  for (const std::string& each : big)
-    writeFile(each + "/B.NG", "x");
+  const std::string big = dir / "big";
+  mkdir(big.c_str(), 0755);
+  writeFile(big + "/A.NG", "x");
+  for (int i = 0; i < kLongNames; ++i)
+    writeFile(big + "/" + longName + std::to_string(i), "");
+  EXPECT_EQ(search(big + "/A.NG"), Names{"A.NG"});
+  writeFile(big + "/B.NG", "x");
   writeFile(small(1) + "/C.NG", "x");
-  EXPECT_EQ(search(big[1] + "/*.NG"), Names{"A.NG"});
-  EXPECT_EQ(search(big[0] + "/*.NG"), (Names{"A.NG", "B.NG"}));
+  EXPECT_EQ(search(big + "/*.NG"), Names{"A.NG"});
   EXPECT_EQ(search(small(1) + "/*.NG"), (Names{"A.NG", "B.NG", "C.NG"}));
+  // Named twice, these keep their indexes whatever came after.
+  writeFile(small(0) + "/C.NG", "x");
+  EXPECT_EQ(search(small(0) + "/*.NG"), Names{"A.NG"});
+  EXPECT_EQ(search(small(kSmall - 1) + "/*.NG"), Names{"A.NG"});
 }
 
 // The descriptors open on the directories under `dir`.
