@@ -7,8 +7,12 @@
 // table of its entries by their key (entryKey), where a name without
 // wildcards is looked up rather than searched for. Every directory named
 // is remembered by its path; one named more than once keeps its index for
-// the rest of the run, one named once by a name keeps it while it is among
-// the last few so named.
+// the rest of the run, one named once by a name keeps it while the indexes
+// of those so named take little room. Should the indexes hold more
+// directories open than the system allows descriptors for, the one named
+// least recently is closed, and opened again by its path when it is named:
+// its index is kept when the path leads to the same directory, and the
+// directory is read anew when it leads to another.
 #ifndef BREVLIX_DIRINDEX_POSIX_H_
 #define BREVLIX_DIRINDEX_POSIX_H_
 
