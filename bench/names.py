@@ -180,7 +180,7 @@ def main():
                                stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL,
                                timeout=OTHER_LIMIT, check=False)
-                once = "%.1f" % (time.perf_counter() - start)
+                once = "%.2f" % (time.perf_counter() - start)
             except subprocess.TimeoutExpired:
                 once = "> %d" % OTHER_LIMIT
         print("| %s | %d | %.4f | %.4f | %.3f | %d / %d "
