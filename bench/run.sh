@@ -5,8 +5,8 @@
 # each, and prints a table of time, memory and system calls. With
 # `static`, it measures the static x86-64 binary (cmake/linux-x86_64.cmake,
 # built in build-bench-static/) against the dynamic one instead. With
-# `names`, it measures names given one by one against the wildcard over
-# the same directory (bench/names.py), and with a path after it, that
+# `names`, it measures names given one by one against the wildcards over
+# the same directories (bench/names.py), and with a path after it, that
 # other build of brevlix against this one.
 #
 #   bash bench/run.sh [static | names [OTHER_BREVLIX]]

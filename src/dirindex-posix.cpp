@@ -6,9 +6,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +26,11 @@
 // entries of one key lie in the order they came between that slot and the
 // next free one.
 struct DirectoryIndex {
+  // The directory held open, or -1 while the index holds it closed, and
+  // which directory it is.
   int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
   char* entries = nullptr;
   size_t used = 0;
   size_t capacity = 0;
@@ -37,11 +45,55 @@ struct DirectoryIndex {
 
 namespace {
 
-// How many directories a run remembers at a time; the one named least
-// recently makes way for another. Each index holds its directory open.
-constexpr size_t kRemembered = 16;
+// The directories named once, by a name without wildcards, keep their
+// indexes while these take at most this many bytes, the latest whatever it
+// takes; one named again keeps its index for the rest of the run.
+constexpr size_t kNamedOnceBytes = 1 << 20;
 constexpr size_t kFirstCapacity = 4096;
 constexpr size_t kSmallestTable = 16;
+constexpr size_t kFirstNamedTable = 64;
+// The directories indexes hold open where the system does not say how many
+// descriptors the process may have.
+constexpr size_t kHeldOpenUntold = 16;
+
+// A directory the run has named, by its path as the search has it, which
+// is kept in the same block of memory, after the record.
+struct Named {
+  uint32_t hash;
+  size_t length;
+  bool again;  // named more than once
+  DirectoryIndex* index;
+  Named* laterOnce;  // the next in the list of directories named once
+  // Its neighbours among the indexes that hold their directories open, the
+  // more recently named and the less.
+  Named* newer;
+  Named* older;
+  const char* path() const { return reinterpret_cast<const char*>(this + 1); }
+};
+
+// Every directory the run has named, in a table by the hash of its path
+// (open addressing, at most half full), so that a directory named again is
+// found at once however many were named between.
+Named** named = nullptr;
+size_t namedMask = 0;
+size_t namedCount = 0;
+
+// The directories named once that hold an index, in the order they were
+// named, and the bytes of their indexes. A directory named again stays in
+// this list, and is passed over, until the list's end reaches it.
+Named* earliestOnce = nullptr;
+Named* latestOnce = nullptr;
+size_t onceBytes = 0;
+
+// The indexes that hold their directories open, the one named most
+// recently first. Half of the descriptors the system allows the process
+// are theirs at most; the rest are left to the files the run opens. An
+// index named least recently closes its directory to make way, and opens
+// it again, by its path, when the run names it again.
+Named* newestOpen = nullptr;
+Named* oldestOpen = nullptr;
+size_t heldOpen = 0;
+size_t mostHeldOpen = kHeldOpenUntold;
 
 void freeIndex(DirectoryIndex* index) {
   if (index == nullptr)
@@ -53,35 +105,19 @@ void freeIndex(DirectoryIndex* index) {
   free(index);
 }
 
-// A slot's path is its own, so that a run that names each directory once
-// asks for no memory at all. A free slot has an empty path; all start
-// free, zeroed as static storage is, with no code run at start-up.
-struct Remembered {
-  DirectoryIndex* index;
-  unsigned long lastNamed;
-  char path[kHostPathSize];
-};
-
-Remembered remembered[kRemembered];
-unsigned long named = 0;
-
-// Frees a slot, writing no page of one that is free already.
-void forget(Remembered& slot) {
-  if (slot.path[0] == '\0')
-    return;
-  freeIndex(slot.index);
-  slot.index = nullptr;
-  slot.lastNamed = 0;
-  slot.path[0] = '\0';
-}
-
 // What the directories of the run hold goes with the run's end, so that a
 // memory checker finds nothing left. It is registered with atexit when the
-// first index is read: a static object's destructor would be registered,
-// on ARM, through the C++ run-time library, which brevlix does without.
+// first directory is named: a static object's destructor would be
+// registered, on ARM, through the C++ run-time library, which brevlix does
+// without.
 void forgetAll() {
-  for (Remembered& slot : remembered)
-    forget(slot);
+  for (size_t slot = 0; named != nullptr && slot <= namedMask; ++slot) {
+    if (named[slot] != nullptr) {
+      freeIndex(named[slot]->index);
+      free(named[slot]);
+    }
+  }
+  free(named);
 }
 
 bool forgetAllRegistered = false;
@@ -89,6 +125,169 @@ bool forgetAllRegistered = false;
 void forgetAllAtExit() {
   if (!forgetAllRegistered)
     forgetAllRegistered = atexit(forgetAll) == 0;
+}
+
+// FNV-1a, over the path's bytes.
+uint32_t pathHash(const char* path, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < length; ++i)
+    hash = (hash ^ static_cast<unsigned char>(path[i])) * 16777619u;
+  return hash;
+}
+
+// The slot of the table where the directory of `path` is, or where it is
+// to go.
+Named** slotOf(const char* path, size_t length, uint32_t hash) {
+  size_t slot = hash & namedMask;
+  for (; named[slot] != nullptr; slot = (slot + 1) & namedMask) {
+    const Named& each = *named[slot];
+    if (each.hash == hash && each.length == length &&
+        memcmp(each.path(), path, length) == 0)
+      break;
+  }
+  return &named[slot];
+}
+
+// Makes room in the table for one more directory. Returns false when
+// memory runs out.
+bool makeRoom() {
+  if (named != nullptr && 2 * (namedCount + 1) <= namedMask + 1)
+    return true;
+  const size_t size = named == nullptr ? kFirstNamedTable : 2 * (namedMask + 1);
+  Named** old = named;
+  const size_t oldSize = old == nullptr ? 0 : namedMask + 1;
+  named = static_cast<Named**>(calloc(size, sizeof *named));
+  if (named == nullptr) {
+    named = old;
+    return false;
+  }
+  namedMask = size - 1;
+  for (size_t slot = 0; slot < oldSize; ++slot) {
+    if (old[slot] != nullptr)
+      *slotOf(old[slot]->path(), old[slot]->length, old[slot]->hash) =
+          old[slot];
+  }
+  free(old);
+  return true;
+}
+
+// The record of the directory at `path`, made when the run names it for
+// the first time (`first`). Returns nullptr when memory runs out.
+Named* namedAt(const char* path, bool& first) {
+  const size_t length = strlen(path);
+  const uint32_t hash = pathHash(path, length);
+  Named** slot = named == nullptr ? nullptr : slotOf(path, length, hash);
+  first = slot == nullptr || *slot == nullptr;
+  if (!first)
+    return *slot;
+  forgetAllAtExit();
+  if (!makeRoom())
+    return nullptr;
+  auto* record = static_cast<Named*>(malloc(sizeof(Named) + length + 1));
+  if (record == nullptr)
+    return nullptr;
+  *record = {hash, length, false, nullptr, nullptr, nullptr, nullptr};
+  memcpy(record + 1, path, length + 1);
+  *slotOf(path, length, hash) = record;
+  ++namedCount;
+  return record;
+}
+
+void unlinkOpen(Named* record) {
+  (record->newer != nullptr ? record->newer->older : newestOpen) =
+      record->older;
+  (record->older != nullptr ? record->older->newer : oldestOpen) =
+      record->newer;
+  record->newer = record->older = nullptr;
+  --heldOpen;
+}
+
+void linkNewest(Named* record) {
+  record->older = newestOpen;
+  (newestOpen != nullptr ? newestOpen->newer : oldestOpen) = record;
+  newestOpen = record;
+  ++heldOpen;
+}
+
+size_t bytesOf(const DirectoryIndex& index) {
+  return sizeof index + index.capacity;
+}
+
+// Frees the directory's index, which leaves the indexes of the directories
+// named once, or those held open.
+void forgetIndex(Named* record) {
+  if (!record->again)
+    onceBytes -= bytesOf(*record->index);
+  if (record->index->fd >= 0)
+    unlinkOpen(record);
+  freeIndex(record->index);
+  record->index = nullptr;
+}
+
+// Closes the directory of the index named least recently.
+void closeOldest() {
+  Named* record = oldestOpen;
+  unlinkOpen(record);
+  close(record->index->fd);
+  record->index->fd = -1;
+}
+
+// Counts the index, which holds its directory open, among those held open,
+// closing the directories of others beyond what the system allows.
+void holdOpen(Named* record) {
+  linkNewest(record);
+  while (heldOpen > mostHeldOpen)
+    closeOldest();
+}
+
+// The share of descriptors that indexes may hold, which a run takes anew
+// whenever it reads a directory into an index. When the indexes hold their
+// share, the process's limit is doubled, as far as the system allows: a
+// limit as low as 1,024, the usual one, would have directories named in
+// turn closed and opened again, each time they are named, once there are
+// more than 512 of them.
+void takeDescriptorLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+    return;
+  if (limit.rlim_cur != RLIM_INFINITY && heldOpen >= limit.rlim_cur / 2 &&
+      limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max / 2 < limit.rlim_cur
+                          ? limit.rlim_max
+                          : 2 * limit.rlim_cur;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+      limit = raised;
+  }
+  const rlim_t half =
+      limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : limit.rlim_cur / 2;
+  mostHeldOpen = static_cast<size_t>(
+      std::max<rlim_t>(1, std::min<rlim_t>(half, SIZE_MAX)));
+}
+
+// Makes the index of a directory named again hold it open: the one it
+// holds, or the directory its path leads to now when that is the one it
+// closed. Returns false when the path leads to no directory, or to
+// another.
+bool reopen(Named* record) {
+  DirectoryIndex& index = *record->index;
+  if (index.fd >= 0) {
+    unlinkOpen(record);
+    linkNewest(record);
+    return true;
+  }
+  const int fd = open(record->path(),
+                      O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == index.device &&
+      st.st_ino == index.inode) {
+    index.fd = fd;
+    holdOpen(record);
+    return true;
+  }
+  if (fd >= 0)
+    close(fd);
+  return false;
 }
 
 // Adds one entry to `index->entries`. Returns false when memory runs out,
@@ -114,6 +313,17 @@ bool append(DirectoryIndex* index, const char* name, size_t length,
   index->used += size;
   ++index->count;
   return true;
+}
+
+// Gives back the room the entries were given to grow in, as an index may
+// be kept for the rest of the run.
+void fitEntries(DirectoryIndex* index) {
+  if (index->used == 0 || index->used == index->capacity)
+    return;
+  if (char* fitted = static_cast<char*>(realloc(index->entries, index->used))) {
+    index->entries = fitted;
+    index->capacity = index->used;
+  }
 }
 
 // Makes the table of the index's keys, which it lacks when memory runs out.
@@ -160,33 +370,53 @@ DirectoryIndex* readIndex(const char* path) {
     }
     read = read && errno == 0;
   }
-  // The index keeps the directory itself, not the listing's buffer.
+  // The index keeps the directory itself, not the listing's buffer, and
+  // what tells it from another that takes its path.
+  struct stat st;
   if (read) {
     index->fd = fcntl(dirfd(dir), F_DUPFD_CLOEXEC, 0);
-    read = index->fd >= 0;
+    read = index->fd >= 0 && fstat(index->fd, &st) == 0;
   }
   closedir(dir);
   if (!read) {
     freeIndex(index);
     return nullptr;
   }
+  index->device = st.st_dev;
+  index->inode = st.st_ino;
+  fitEntries(index);
   return index;
 }
 
-// The slot of `path`, or the one it is to take: a free one, or the one
-// named least recently.
-Remembered& slotFor(const char* path, bool& found) {
-  Remembered* oldest = &remembered[0];
-  for (Remembered& slot : remembered) {
-    if (slot.path[0] != '\0' && strcmp(slot.path, path) == 0) {
-      found = true;
-      return slot;
-    }
-    if (slot.lastNamed < oldest->lastNamed)
-      oldest = &slot;
+// Gives the directory a new index, which it holds open.
+void readInto(Named* record) {
+  record->index = readIndex(record->path());
+  if (record->index == nullptr)
+    return;
+  takeDescriptorLimit();
+  holdOpen(record);
+}
+
+// Keeps the new index of a directory named once, and as many of the
+// earlier ones so named, latest first, as the room for them holds.
+void keepNamedOnce(Named* record) {
+  (latestOnce != nullptr ? latestOnce->laterOnce : earliestOnce) = record;
+  latestOnce = record;
+  onceBytes += bytesOf(*record->index);
+  while (onceBytes > kNamedOnceBytes && earliestOnce != record) {
+    Named* earliest = earliestOnce;
+    earliestOnce = earliest->laterOnce;
+    if (!earliest->again && earliest->index != nullptr)
+      forgetIndex(earliest);
   }
-  found = false;
-  return *oldest;
+}
+
+// The directory is named for the second time: whatever index it holds, it
+// keeps now.
+void keepForTheRun(Named* record) {
+  if (record->index != nullptr)
+    onceBytes -= bytesOf(*record->index);
+  record->again = true;
 }
 
 IndexedEntry entryAt(const DirectoryIndex& index, size_t place) {
@@ -216,23 +446,28 @@ bool mayBeListed(const char* name, size_t length, unsigned char type) {
 }
 
 const DirectoryIndex* indexFor(const char* path, bool literal) {
-  bool found = false;
-  Remembered& slot = slotFor(path, found);
-  if (!found) {
-    forget(slot);
-    memcpy(slot.path, path, strlen(path) + 1);
-  }
-  slot.lastNamed = ++named;
-  if (!found && !literal)
+  bool first = false;
+  Named* record = namedAt(path, first);
+  if (record == nullptr)
     return nullptr;
-  if (slot.index == nullptr) {
-    forgetAllAtExit();
-    slot.index = readIndex(path);
+  if (first) {
+    if (!literal)
+      return nullptr;
+    readInto(record);
+    if (record->index != nullptr)
+      keepNamedOnce(record);
+    return record->index;
   }
+  if (!record->again)
+    keepForTheRun(record);
+  if (record->index != nullptr && !reopen(record))
+    forgetIndex(record);
+  if (record->index == nullptr)
+    readInto(record);
   // Without its table, an index is searched entry by entry.
-  if (found && literal && slot.index != nullptr && slot.index->table == nullptr)
-    makeTable(slot.index);
-  return slot.index;
+  if (literal && record->index != nullptr && record->index->table == nullptr)
+    makeTable(record->index);
+  return record->index;
 }
 
 bool hasKeys(const DirectoryIndex& index) { return index.table != nullptr; }

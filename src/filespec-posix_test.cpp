@@ -145,6 +145,35 @@ TEST(HostileArgumentTest, ListsAThousandArgumentsInTheirOrder) {
   expectEnded(run, kArguments / 2);
 }
 
+// Names from many directories, the directories taken in turn as a shell
+// gives `*/*.NG`, each listed in its place: more directories than a run
+// could keep lists of if it kept a few.
+TEST(HostileArgumentTest, ListsNamesOfManyDirectoriesTakenInTurn) {
+  TempDir dir;
+  constexpr int kDirectories = 40;
+  constexpr int kPerDirectory = 3;
+  Args args;
+  std::string expected;
+  for (int d = 0; d < kDirectories; ++d) {
+    const std::string sub = "D" + std::to_string(d);
+    mkdir((dir / sub).c_str(), 0755);
+    for (int g = 0; g < kPerDirectory; ++g)
+      writeFile(dir / (sub + "/G" + std::to_string(g) + ".NG"),
+                guideHeader(sub + "/" + std::to_string(g)));
+  }
+  for (int g = 0; g < kPerDirectory; ++g) {
+    for (int d = 0; d < kDirectories; ++d) {
+      const std::string sub = "D" + std::to_string(d);
+      args.push_back(sub + "/G" + std::to_string(g));
+      expected += guideLine("G" + std::to_string(g) + ".NG",
+                            sub + "/" + std::to_string(g));
+    }
+  }
+  RunResult run = runBrevlix(dir.path(), args);
+  EXPECT_EQ(run.out, expected);
+  expectEnded(run, kDirectories * kPerDirectory);
+}
+
 TEST(HostileArgumentTest, ListsAFileOnceForEveryArgumentThatNamesIt) {
   TempDir dir;
   writeFile(dir / "G.NG", guideHeader("G"));
