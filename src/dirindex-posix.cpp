@@ -426,25 +426,6 @@ IndexedEntry entryAt(const DirectoryIndex& index, size_t place) {
 
 }  // namespace
 
-unsigned char listedType(const dirent* entry) {
-#ifdef DT_UNKNOWN
-  return entry->d_type;
-#else
-  (void)entry;
-  return 0;
-#endif
-}
-
-bool mayBeListed(const char* name, size_t length, unsigned char type) {
-#ifdef DT_UNKNOWN
-  if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
-    return false;
-#else
-  (void)type;
-#endif
-  return name[0] != '.' && length < kFoundNameSize;
-}
-
 const DirectoryIndex* indexFor(const char* path, bool literal) {
   bool first = false;
   Named* record = namedAt(path, first);

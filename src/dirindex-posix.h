@@ -21,17 +21,6 @@
 #include <cstdint>
 
 struct DirectoryIndex;
-struct dirent;
-
-// An entry's type as the listing gives it: dirent's d_type, or 0 where the
-// listing gives none.
-unsigned char listedType(const dirent* entry);
-
-// Whether an entry of a listing, of `length` bytes and of the listing's
-// `type`, can be a file that a search lists, before its name is matched:
-// names beginning with '.' are this system's hidden files, and a name too
-// long to keep whole could only be cut into the name of another file.
-bool mayBeListed(const char* name, size_t length, unsigned char type);
 
 // The index of the directory at `path`, the system's form of a pattern's
 // directory, for a search of a pattern with wildcards or without

@@ -10,6 +10,7 @@
 #include "path_limits.h"
 
 struct DirectoryIndex;
+struct dirent;
 
 struct SearchState {
   SearchState() = default;
@@ -34,5 +35,15 @@ struct SearchState {
   bool byKey = false;
   uint32_t key = 0;
 };
+
+// An entry's type as the listing gives it: dirent's d_type, or 0 where the
+// listing gives none.
+unsigned char listedType(const dirent* entry);
+
+// Whether an entry of a listing, of `length` bytes and of the listing's
+// `type`, can be a file that a search lists, before its name is matched:
+// names beginning with '.' are this system's hidden files, and a name too
+// long to keep whole could only be cut into the name of another file.
+bool mayBeListed(const char* name, size_t length, unsigned char type);
 
 #endif  // BREVLIX_DOSDIR_POSIX_H_
