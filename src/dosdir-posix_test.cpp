@@ -269,24 +269,18 @@ TEST(FindTest, HoldsHalfTheDescriptorsAllowedAndOpensTheRestAgain) {
 
 // Descriptor 0 is the first a search takes when standard input is closed:
 // an index that holds it closes it when it makes way as any other does.
+// The limit of descriptors, soft and hard, is lowered in a child of the
+// test's own, so that the indexes must make way.
 TEST(FindTest, ClosesTheIndexesItForgetsWithStandardInputClosed) {
-  constexpr int kDirectories = 40;
-  constexpr int kMostHeld = 16;
   TempDir dir;
-  for (int i = 0; i < kDirectories; ++i) {
-    mkdir((dir / std::to_string(i)).c_str(), 0755);
-    writeFile(dir / (std::to_string(i) + "/A.NG"), "x");
-  }
   const auto searchAll = [&] {
     close(STDIN_FILENO);
+    const rlim_t most = openDescriptors() + kDescriptorsBeyondHeld;
+    DescriptorLimit limit(most, most);
     const long before = openDescriptors();
-    bool found = true;
-    for (int i = 0; i < kDirectories; ++i) {
-      for (const char* pattern : {"/*.NG", "/A.NG", "/A.NG", "/*.NG"})
-        found = found && search(dir / std::to_string(i) + pattern) == Names{"A.NG"};
-    }
+    const bool found = limit.set && nameInTurn(dir);
     const long held = openDescriptors() - before;
-    std::exit(found && held <= kMostHeld ? 0 : 1);
+    std::exit(found && held > 0 && held <= static_cast<long>(most / 2) ? 0 : 1);
   };
   EXPECT_EXIT(searchAll(), testing::ExitedWithCode(0), "");
 }
