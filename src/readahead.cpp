@@ -1,0 +1,201 @@
+// The files of a search, read in their turn or by the pool, and the switch
+// from the one to the other.
+#include "readahead.h"
+
+#include <cstring>
+
+namespace {
+
+// The switch. Files are timed in groups, from the end of one group to the
+// end of the next, search and list included, with one look at the clock a
+// group. On a hot cache a file takes 3 to 6 us here, the 136 bytes of a
+// cold disk 40 to 60 us and those of a network share a round trip or two,
+// 100 us and up. A group slower than kSlowFile a file counts as slow; two
+// slow groups in a row start the pool, so that a thread of the list that
+// the system holds back once does not start it on a hot cache, where
+// threads cost more than they save. At a millisecond a round trip, the
+// eight files timed take 16 ms.
+constexpr unsigned kGroupFiles = 4;
+constexpr long long kSlowFile = 20;  // microseconds
+constexpr unsigned kSlowGroups = 2;
+
+// The pool. Each thread waits in one call at a time, so the threads are
+// the reads in flight. On a file system that waits a millisecond an
+// operation, 2,000 files take 0.08 times the time read in turn with 16
+// threads and 0.04 times with 64; a cold disk gains little past 16. Each
+// thread costs about 12 KiB of memory, most of it its stack, which is
+// kept small: a read needs no more than a path and a few frames.
+// The window holds twice the threads, so that the list finds the next
+// files read while the threads read those after them.
+constexpr unsigned kPoolThreads = 32;
+static_assert(kReadAheadWindow >= 2 * kPoolThreads);
+
+// One file of the window.
+struct Slot {
+  FoundFile file;
+  char name[kFoundNameSize];
+  FoundPlace place;
+  bool read;
+};
+
+// The file read in its turn.
+FoundFile current;
+bool currentTaken = false;
+
+// The switch's count.
+unsigned groupFiles = 0;
+long long groupStart = -1;
+unsigned slowGroups = 0;
+
+bool poolRunning = false;
+// The search's drive and directory, for the paths of its files.
+const char* searchDrive;
+const char* searchDir;
+// Its directory, held open for the pool while the search goes on, once it
+// has handed the pool a file.
+FoundPlace held;
+bool holding = false;
+bool holdRefused = false;
+
+// The window, a ring. Files are taken in, begun by a worker and given to
+// the list in that order; these are their counts so far. Guarded by the
+// pool's lock.
+Slot window[kReadAheadWindow];
+size_t taken = 0;
+size_t begun = 0;
+size_t given = 0;
+unsigned reading = 0;  // files begun and not yet read
+
+Slot& slotOf(size_t count) { return window[count % kReadAheadWindow]; }
+
+// A worker: reads the files of the window in the order taken.
+void work() {
+  for (;;) {
+    pool::lock();
+    while (begun == taken)
+      pool::waitForWork();
+    Slot& slot = slotOf(begun++);
+    ++reading;
+    pool::unlock();
+
+    char path[kHostLimits.path];
+    slot.file.length =
+        fnmerge(path, sizeof path, searchDrive, searchDir, slot.name, nullptr)
+            ? readFoundFile(slot.place, slot.name, path, slot.file.header,
+                            sizeof slot.file.header)
+            : -1;
+
+    pool::lock();
+    slot.read = true;
+    --reading;
+    pool::unlock();
+    pool::signalRead();
+  }
+}
+
+void startPool() {
+  for (unsigned i = 0; i < kPoolThreads; ++i) {
+    if (!pool::startWorker(work))
+      break;
+    poolRunning = true;
+  }
+}
+
+// Counts a file read in its turn, and starts the pool once files come
+// slowly.
+void timeFile() {
+  if (groupStart < 0)
+    groupStart = pool::now();
+  if (++groupFiles < kGroupFiles)
+    return;
+  const long long end = pool::now();
+  slowGroups = end - groupStart > kGroupFiles * kSlowFile ? slowGroups + 1 : 0;
+  groupStart = end;
+  groupFiles = 0;
+  if (slowGroups == kSlowGroups)
+    startPool();
+}
+
+void readInTurn(const ffblk& record, const char* path) {
+  current.name = record.ff_name;
+  current.length =
+      readFoundFile(record, path, current.header, sizeof current.header);
+  currentTaken = true;
+}
+
+// Holds the search's directory for the pool the first time it is given a
+// file of the search; false when that is refused.
+bool holdDirectoryOf(const ffblk& record) {
+  if (!holding && !holdRefused) {
+    held = placeOf(record);
+    holding = pool::holdPlace(held);
+    holdRefused = !holding;
+  }
+  return holding;
+}
+
+void handToPool(const ffblk& record) {
+  Slot& slot = slotOf(taken);
+  const size_t length = strnlen(record.ff_name, kFoundNameSize - 1);
+  memcpy(slot.name, record.ff_name, length);
+  slot.name[length] = '\0';
+  slot.file.name = slot.name;
+  slot.place = placeOf(record);
+  slot.place.dir = held.dir;
+  slot.read = false;
+  pool::lock();
+  ++taken;
+  pool::unlock();
+  pool::signalWork();
+}
+
+}  // namespace
+
+void beginReadAhead(const char* drive, const char* dir) {
+  searchDrive = drive;
+  searchDir = dir;
+}
+
+void readAhead(const ffblk& record, const char* path) {
+  if (!poolRunning) {
+    readInTurn(record, path);
+    timeFile();
+  } else if (holdDirectoryOf(record)) {
+    handToPool(record);
+  } else {
+    readInTurn(record, path);
+  }
+}
+
+const FoundFile* nextRead(bool all) {
+  if (currentTaken) {
+    currentTaken = false;
+    return &current;
+  }
+  if (!poolRunning)
+    return nullptr;
+  pool::lock();
+  while (given < taken && !slotOf(given).read &&
+         (all || taken - given == kReadAheadWindow))
+    pool::waitForRead();
+  const FoundFile* next =
+      given < taken && slotOf(given).read ? &slotOf(given++).file : nullptr;
+  pool::unlock();
+  return next;
+}
+
+void endReadAhead() {
+  currentTaken = false;
+  if (!poolRunning)
+    return;
+  pool::lock();
+  taken = begun;
+  while (reading > 0)
+    pool::waitForRead();
+  given = taken;
+  pool::unlock();
+  if (holding)
+    pool::releasePlace(held);
+  holding = false;
+  holdRefused = false;
+}
