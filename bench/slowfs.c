@@ -7,12 +7,15 @@
  * delay   microseconds each open, read and release waits (default 1000)
  * spread  a file waits delay times 1 to N, by a hash of its name, so that
  *         reads started in one order end in another (default 1)
- * log     a file that gets a line per open of a file: the opens then in
- *         progress, this one included, and the name
+ * log     a file that gets a line per open of a file, "open", the opens
+ *         then in progress (this one included) and the name, and one per
+ *         failed write, "write" and the name
  *
  * A file whose name begins with "unreadable" cannot be opened (EACCES),
  * and one whose name begins with "badread" opens but cannot be read (EIO):
- * a listing on this file system shows where such files' lines go.
+ * a listing on this file system shows where such files' lines go. Every
+ * write to a file whose name begins with "full" fails (ENOSPC), as on a
+ * full disk: the log shows which files were opened after it.
  * Reads go to the source each time (direct I/O), as no page cache stands
  * between a program and such a server. Names and attributes are kept for
  * a minute, as a network client keeps them.
@@ -40,6 +43,7 @@
 
 static const char unreadable_prefix[] = "unreadable";
 static const char badread_prefix[] = "badread";
+static const char full_prefix[] = "full";
 
 struct options {
   char *source;
@@ -86,11 +90,12 @@ static int source_path(const char *path, char *out) {
   return n >= 0 && n < PATH_MAX ? 0 : -ENAMETOOLONG;
 }
 
-static void log_open(const char *path, int opens) {
+/* One line of the log, written whole. */
+static void log_line(const char *what, const char *path) {
   if (log_fd < 0)
     return;
   char line[PATH_MAX + 32];
-  int n = snprintf(line, sizeof line, "%d %s\n", opens, base_name(path));
+  int n = snprintf(line, sizeof line, "%s %s\n", what, base_name(path));
   if (n > 0 && write(log_fd, line, (size_t)n) < 0)
     perror("slowfs: log");
 }
@@ -157,7 +162,9 @@ static int slow_open(const char *path, struct fuse_file_info *fi) {
   pthread_mutex_lock(&in_progress_lock);
   int opens = ++in_progress;
   pthread_mutex_unlock(&in_progress_lock);
-  log_open(path, opens);
+  char what[32];
+  snprintf(what, sizeof what, "open %d", opens);
+  log_line(what, path);
   wait_for_server(path);
   int result = 0;
   char real[PATH_MAX];
@@ -185,6 +192,16 @@ static int slow_read(const char *path, char *buffer, size_t size,
   return n >= 0 ? (int)n : -errno;
 }
 
+static int slow_write(const char *path, const char *buffer, size_t size,
+                      off_t offset, struct fuse_file_info *fi) {
+  if (starts_with(base_name(path), full_prefix)) {
+    log_line("write", path);
+    return -ENOSPC;
+  }
+  ssize_t n = pwrite((int)fi->fh, buffer, size, offset);
+  return n >= 0 ? (int)n : -errno;
+}
+
 static int slow_release(const char *path, struct fuse_file_info *fi) {
   wait_for_server(path);
   close((int)fi->fh);
@@ -198,6 +215,7 @@ static const struct fuse_operations operations = {
     .readdir = slow_readdir,
     .open = slow_open,
     .read = slow_read,
+    .write = slow_write,
     .release = slow_release,
 };
 

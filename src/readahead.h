@@ -27,8 +27,11 @@ struct FoundFile {
   ssize_t length;
 };
 
-// Found files handed to the pool that have not been taken from it; the
-// files opened after a failed write of the list are at most these.
+// The pool's threads, and the found files handed to it that the list has
+// not taken yet (readahead.cpp says why so many). After a failed write of
+// the list, only the files that the pool has begun to read are opened, at
+// most one a thread.
+inline constexpr unsigned kPoolThreads = 32;
 inline constexpr size_t kReadAheadWindow = 128;
 
 // Begins the files of one search, whose paths are `drive` and `dir`

@@ -1,0 +1,276 @@
+"""brevlix on a slow file system, where the pool reads the headers of the
+files found next: the list is the one that reading each file in its turn
+gives, line for line, and a failed write of the list ends the run with no
+more files opened than the window holds.
+
+The file system is bench/slowfs.c, built here and mounted over a fixture:
+each open, read and release waits, longer for some names than for others,
+so that reads end in another order than they began.
+
+Usage: readahead_test.py SOURCE_DIR BREVLIX [EMULATOR...]
+SOURCE_DIR is the project's; EMULATOR (such as wine) runs BREVLIX.
+BREVLIX_WRAPPER, as the other tests take it, goes before the command.
+Exits 77 when the test cannot run here, saying why; in CI (CI set) a
+machine that lacks what it needs fails it instead."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SKIPPED = 77
+# The list goes out in blocks of this size, when redirected.
+LIST_BUFFER = 64 * 1024
+# Microseconds each open, read and release waits, times 1 to SPREAD.
+DELAY_US = 500
+SPREAD = 4
+# A run, or a mount, that takes longer has hung.
+RUN_TIMEOUT = 600
+MOUNT_TIMEOUT = 20
+FUSE_THREADS = 128
+
+SOURCE = None
+COMMAND = None
+SLOWFS = None
+WINDOW = None
+THREADS = None
+
+
+def guide(title):
+    field = title.ljust(128, b"\0")[:128]
+    return b"NG\0\x05\x01\0\0\0" + field + b"\x01" * 200
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def build_slowfs(directory):
+    """The slow file system's program, or the reason it cannot be built."""
+    if shutil.which("cc") is None or shutil.which("pkg-config") is None:
+        return None, "no C compiler or pkg-config"
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "fuse3"],
+                           capture_output=True, text=True)
+    if flags.returncode != 0:
+        return None, "no libfuse3 (Debian's libfuse3-dev)"
+    program = os.path.join(directory, "slowfs")
+    built = subprocess.run(
+        ["cc", "-std=c11", "-O2", "-o", program,
+         os.path.join(SOURCE, "bench", "slowfs.c")] + flags.stdout.split(),
+        capture_output=True, text=True)
+    if built.returncode != 0:
+        return None, "bench/slowfs.c does not build: " + built.stderr
+    return program, None
+
+
+class SlowMount:
+    """The slow file system over `source`, mounted at `mountpoint` for the
+    length of a with-block, its log of opens in `log`."""
+
+    def __init__(self, source, mountpoint, log):
+        self.source, self.mountpoint, self.log = source, mountpoint, log
+
+    def __enter__(self):
+        os.makedirs(self.mountpoint, exist_ok=True)
+        self.process = subprocess.Popen(
+            [SLOWFS, self.source, self.mountpoint, "-f", "-o",
+             "delay=%d,spread=%d,log=%s,max_threads=%d" %
+             (DELAY_US, SPREAD, self.log, FUSE_THREADS)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE)
+        parent = os.stat(os.path.dirname(self.mountpoint)).st_dev
+        deadline = time.monotonic() + MOUNT_TIMEOUT
+        while os.stat(self.mountpoint).st_dev == parent:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.process.kill()
+                raise OSError("slowfs did not mount: " +
+                              self.process.communicate()[1].decode())
+            time.sleep(0.01)
+        return self
+
+    def __exit__(self, *_):
+        unmount = (["fusermount3", "-u"] if shutil.which("fusermount3")
+                   else ["umount"])
+        subprocess.run(unmount + [self.mountpoint], capture_output=True)
+        try:
+            self.process.wait(MOUNT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stderr.close()
+
+    def events(self):
+        """("open", opens in progress, name) for each open of a file so
+        far, and ("write", 0, name) for each failed write, in order."""
+        with open(self.log) as f:
+            lines = [line.rstrip("\n").split(" ", 1) for line in f]
+        return [("write", 0, rest) if what == "write" else
+                ("open", int(rest.split(" ", 1)[0]), rest.split(" ", 1)[1])
+                for what, rest in lines]
+
+    def opens(self):
+        return [(n, name) for what, n, name in self.events() if what == "open"]
+
+
+def run(directory, args, stdout=subprocess.PIPE):
+    wrapper = os.environ.get("BREVLIX_WRAPPER", "").split()
+    result = subprocess.run(wrapper + COMMAND + args, cwd=directory,
+                            stdin=subprocess.DEVNULL, stdout=stdout,
+                            stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+    return result.stdout, result.stderr, result.returncode
+
+
+def summary(guides):
+    if guides == 0:
+        return b"\nNo NG database files found\n"
+    return b"\n%d NG database files found\n" % guides
+
+
+def listed_guides(stderr):
+    match = re.search(rb"\n(\d+) NG database files found\n$", stderr)
+    return int(match.group(1)) if match else 0
+
+
+class ReadAheadTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.source = os.path.join(self.dir, "source")
+        self.mountpoint = os.path.join(self.dir, "mount")
+        self.log = os.path.join(self.dir, "opens.log")
+        os.makedirs(self.source)
+
+    def tearDown(self):
+        shutil.rmtree(self.dir)
+
+    def mount(self):
+        open(self.log, "w").close()
+        return SlowMount(self.source, self.mountpoint, self.log)
+
+    def assertPoolRan(self, mount):
+        self.assertGreater(max(n for n, _ in mount.opens()), 1,
+                           "no two files were open at once: no pool ran")
+
+    def test_lists_what_reading_in_turn_lists(self):
+        # Guides, files that are none, files too short to be one, and files
+        # that cannot be opened or read, which get no line, in two
+        # directories: more of them than the window holds.
+        unlisted = []
+        for i in range(400):
+            name = "G%03d.NG" % i
+            data = guide(b"Guide %d \xb3 title" % i)
+            if i % 7 == 3:
+                name, data = "TEXT%03d.NG" % i, b"plain text %d\n" % i
+            elif i % 53 == 5:
+                name = "unreadable%03d.NG" % i
+                unlisted.append(name)
+            elif i % 61 == 7:
+                name = "badread%03d.NG" % i
+                unlisted.append(name)
+            elif i == 100:
+                data = b"NG"
+            elif i == 101:
+                data = b""
+            write(os.path.join(self.source, name), data)
+            write(os.path.join(self.source, "SUB", name), data)
+        cases = [[], ["*.*", "SUB/*", "NOSUCH/*", "SUB/G01?"]]
+        for args in cases:
+            with self.subTest(args=args):
+                out, err, status = run(self.source, args)
+                lines = out.splitlines(keepends=True)
+                kept = [line for line in lines
+                        if not line.startswith(tuple(n.encode() for n in unlisted))]
+                guides = listed_guides(err) - (len(lines) - len(kept))
+                with self.mount() as mount:
+                    slow = run(self.mountpoint, args)
+                    self.assertPoolRan(mount)
+                self.assertGreater(len(lines) - len(kept), 0)
+                self.assertEqual(slow[0], b"".join(kept))
+                self.assertEqual(slow[1], err.replace(
+                    summary(listed_guides(err)), summary(guides)))
+                self.assertEqual(slow[2], min(guides, 100))
+
+    def test_a_failed_write_ends_the_run_with_the_files_in_flight(self):
+        # Lines of the same length, long enough that the first 64 KiB of
+        # the list fail long before its end.
+        files = 3000
+        line = 0
+        for i in range(files):
+            name = "guide-%04d-%s.ng" % (i, "x" * 90)
+            title = b"Guide %04d" % i
+            write(os.path.join(self.source, name), guide(title))
+            line = len(name) + len(" -> ") + len(title) + 1
+        write(os.path.join(self.source, "full.lst"), b"")
+        with self.mount() as mount:
+            full = os.open(os.path.join(self.mountpoint, "full.lst"),
+                           os.O_WRONLY)
+            try:
+                out, err, status = run(self.mountpoint, [], stdout=full)
+            finally:
+                os.close(full)
+            events = mount.events()
+        self.assertEqual(status, 255)
+        self.assertIn(b"brevlix: cannot write the list: No space left on "
+                      b"device\n", err)
+        # The guides counted are those listed up to the failed write.
+        fit = LIST_BUFFER // line + 1
+        self.assertGreater(listed_guides(err), 0)
+        self.assertLessEqual(listed_guides(err), fit)
+        # After it, only the files the pool had begun to read are opened.
+        failed = [what for what, _, _ in events].index("write")
+        after = [e for e in events[failed:] if e[0] == "open"]
+        self.assertLessEqual(len(after), THREADS, after[:3])
+        opens = [n for what, n, _ in events if what == "open"]
+        self.assertLessEqual(len(opens), fit + WINDOW)
+        self.assertGreater(max(opens), 1,
+                           "no two files were open at once: no pool ran")
+
+
+def unavailable(reason, missing):
+    """Ends the test as skipped for `reason`; in CI, where something this
+    machine lacks (`missing`) must not pass for a skip, as failed."""
+    if missing and os.environ.get("CI"):
+        print("FAIL: %s; in CI (CI set) this test must run" % reason)
+        sys.exit(1)
+    print("skipped: %s" % reason)
+    sys.exit(SKIPPED)
+
+
+def main():
+    global SOURCE, COMMAND, SLOWFS, WINDOW, THREADS
+    SOURCE = os.path.abspath(sys.argv[1])
+    COMMAND = sys.argv[3:] + [os.path.abspath(sys.argv[2])]
+    with open(os.path.join(SOURCE, "src", "readahead.h")) as f:
+        header = f.read()
+    WINDOW = int(re.search(r"kReadAheadWindow = (\d+);", header).group(1))
+    THREADS = int(re.search(r"kPoolThreads = (\d+);", header).group(1))
+    scratch = tempfile.mkdtemp()
+    try:
+        SLOWFS, why = build_slowfs(scratch)
+        if SLOWFS is None:
+            unavailable(why, missing=True)
+        if not os.path.exists("/dev/fuse"):
+            unavailable("no /dev/fuse: FUSE cannot be mounted here", True)
+        source = os.path.join(scratch, "probe")
+        os.makedirs(source)
+        try:
+            with SlowMount(source, os.path.join(scratch, "mount"),
+                           os.path.join(scratch, "log")):
+                pass
+        except OSError as error:
+            unavailable("%s (%s)" % (
+                "mounting a file system needs root" if os.geteuid() != 0
+                else "FUSE cannot be mounted here", error),
+                missing=os.geteuid() == 0)
+        result = unittest.main(argv=sys.argv[:1], exit=False).result
+        sys.exit(0 if result.wasSuccessful() else 1)
+    finally:
+        shutil.rmtree(scratch)
+
+
+if __name__ == "__main__":
+    main()
