@@ -173,16 +173,13 @@ int GetTitle(const FoundFile& found) {
   return 1;
 }
 
-// Lists the files of the search whose headers have been read (and with
-// `all`, every file it has handed over), adding its guides to `count`.
-// Returns false when the list has failed, which ends the search.
-bool listFiles(bool all, long& count) {
-  while (const FoundFile* file = nextRead(all)) {
+// Lists the files of the search whose headers have been read, and with
+// `all` every file it has taken, adding its guides to `count`, until the
+// list fails.
+void listFiles(bool all, long& count) {
+  const FoundFile* file;
+  while (!List::failed() && (file = nextRead(all)) != nullptr)
     count += GetTitle(*file);
-    if (List::failed())
-      return false;
-  }
-  return !List::failed();
 }
 
 // Lists the files that match one file specification and returns how many
@@ -207,21 +204,22 @@ long readNGfile(const char* spec) {
   long count = 0;
   ffblk record;
   char path[kHostLimits.path];
-  bool listing = true;
+  // Each file found is taken, and what has been read is listed; once the
+  // search has found all, the rest.
   beginReadAhead(drive, dir);
-  for (int status = findfirst(pattern, &record, 0); status == 0;
+  for (int status = findfirst(pattern, &record, 0);;
        status = findnext(&record)) {
+    const bool found = status == 0;
     // The found name follows the specification's drive and directory byte
     // for byte: it is the name of the file as the file system holds it.
-    if (fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
+    if (found && fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
       readAhead(record, path);
-    listing = listFiles(false, count);
-    if (!listing)
+    listFiles(!found, count);
+    if (!found || List::failed())
       break;
   }
-  listing = listing && listFiles(true, count);
   endReadAhead();
-  if (listing && record.ff_error != 0)
+  if (!List::failed() && record.ff_error != 0)
     reportUnreadDirectory(drive, dir, record.ff_error);
   return count;
 }

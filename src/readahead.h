@@ -34,6 +34,29 @@ struct FoundFile {
 inline constexpr unsigned kPoolThreads = 32;
 inline constexpr size_t kReadAheadWindow = 128;
 
+#ifdef BREVLIX_DOS
+// On DOS every file is read in its turn, by the one thread there is; the
+// calls are those below.
+// The file read, until taken; its name is null when there is none.
+inline FoundFile foundInTurn;
+
+inline void beginReadAhead(const char* /*drive*/, const char* /*dir*/) {}
+
+inline void readAhead(const ffblk& record, const char* path) {
+  foundInTurn.name = record.ff_name;
+  foundInTurn.length = readFoundFile(record, path, foundInTurn.header,
+                                     sizeof foundInTurn.header);
+}
+
+inline const FoundFile* nextRead(bool /*all*/) {
+  const FoundFile* next = foundInTurn.name != nullptr ? &foundInTurn : nullptr;
+  foundInTurn.name = nullptr;
+  return next;
+}
+
+// nextRead has taken the one file there was.
+inline void endReadAhead() {}
+#else
 // Begins the files of one search, whose paths are `drive` and `dir`
 // followed by a found name. Both stay as they are until endReadAhead.
 void beginReadAhead(const char* drive, const char* dir);
@@ -54,7 +77,6 @@ const FoundFile* nextRead(bool all);
 // this returns.
 void endReadAhead();
 
-#ifndef BREVLIX_DOS
 // What each platform gives the pool (readahead-posix.cpp,
 // readahead-win32.cpp): one lock, a signal for the workers that a file
 // waits to be read and one for the list that a file has been read, the
