@@ -37,8 +37,9 @@ inline constexpr size_t kReadAheadWindow = 128;
 #ifdef BREVLIX_DOS
 // On DOS every file is read in its turn, by the one thread there is; the
 // calls are those below.
-// The file read, until taken; its name is null when there is none.
+// The file read, and whether it waits to be taken.
 inline FoundFile foundInTurn;
+inline bool foundWaits = false;
 
 inline void beginReadAhead(const char* /*drive*/, const char* /*dir*/) {}
 
@@ -46,12 +47,14 @@ inline void readAhead(const ffblk& record, const char* path) {
   foundInTurn.name = record.ff_name;
   foundInTurn.length = readFoundFile(record, path, foundInTurn.header,
                                      sizeof foundInTurn.header);
+  foundWaits = true;
 }
 
 inline const FoundFile* nextRead(bool /*all*/) {
-  const FoundFile* next = foundInTurn.name != nullptr ? &foundInTurn : nullptr;
-  foundInTurn.name = nullptr;
-  return next;
+  if (!foundWaits)
+    return nullptr;
+  foundWaits = false;
+  return &foundInTurn;
 }
 
 // nextRead has taken the one file there was.
