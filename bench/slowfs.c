@@ -7,9 +7,10 @@
  * delay   microseconds each open, read and release waits (default 1000)
  * spread  a file waits delay times 1 to N, by a hash of its name, so that
  *         reads started in one order end in another (default 1)
- * log     a file that gets a line per open of a file, "open", the opens
- *         then in progress (this one included) and the name, and one per
- *         failed write, "write" and the name
+ * log     a file that gets a line per open and per read of a file, "open"
+ *         or "read", the opens and reads then in progress (this one
+ *         included) and the name, and one per failed write, "write" and
+ *         the name
  *
  * A file whose name begins with "unreadable" cannot be opened (EACCES),
  * and one whose name begins with "badread" opens but cannot be read (EIO):
@@ -54,6 +55,7 @@ struct options {
 
 static struct options options = {NULL, DEFAULT_DELAY_US, 1, NULL};
 static int log_fd = -1;
+/* Opens and reads in progress. */
 static int in_progress;
 static pthread_mutex_t in_progress_lock = PTHREAD_MUTEX_INITIALIZER;
 
@@ -158,13 +160,22 @@ static int slow_readdir(const char *path, void *buffer, fuse_fill_dir_t fill,
   return 0;
 }
 
-static int slow_open(const char *path, struct fuse_file_info *fi) {
+/* Counts an open or a read in progress, `change` 1 at its start and -1 at
+ * its end; logs its start as `what`. */
+static void count_in_progress(const char *what, const char *path, int change) {
   pthread_mutex_lock(&in_progress_lock);
-  int opens = ++in_progress;
+  in_progress += change;
+  int now = in_progress;
   pthread_mutex_unlock(&in_progress_lock);
-  char what[32];
-  snprintf(what, sizeof what, "open %d", opens);
-  log_line(what, path);
+  if (change > 0) {
+    char line[32];
+    snprintf(line, sizeof line, "%s %d", what, now);
+    log_line(line, path);
+  }
+}
+
+static int slow_open(const char *path, struct fuse_file_info *fi) {
+  count_in_progress("open", path, 1);
   wait_for_server(path);
   int result = 0;
   char real[PATH_MAX];
@@ -177,19 +188,20 @@ static int slow_open(const char *path, struct fuse_file_info *fi) {
     else
       fi->fh = (uint64_t)fd;
   }
-  pthread_mutex_lock(&in_progress_lock);
-  --in_progress;
-  pthread_mutex_unlock(&in_progress_lock);
+  count_in_progress("open", path, -1);
   return result;
 }
 
 static int slow_read(const char *path, char *buffer, size_t size,
                      off_t offset, struct fuse_file_info *fi) {
+  count_in_progress("read", path, 1);
   wait_for_server(path);
-  if (starts_with(base_name(path), badread_prefix))
-    return -EIO;
-  ssize_t n = pread((int)fi->fh, buffer, size, offset);
-  return n >= 0 ? (int)n : -errno;
+  ssize_t n = starts_with(base_name(path), badread_prefix)
+                  ? (errno = EIO, -1)
+                  : pread((int)fi->fh, buffer, size, offset);
+  int result = n >= 0 ? (int)n : -errno;
+  count_in_progress("read", path, -1);
+  return result;
 }
 
 static int slow_write(const char *path, const char *buffer, size_t size,

@@ -105,16 +105,18 @@ class SlowMount:
         self.process.stderr.close()
 
     def events(self):
-        """("open", opens in progress, name) for each open of a file so
-        far, and ("write", 0, name) for each failed write, in order."""
+        """("open" or "read", opens and reads in progress, name) for each
+        open and read of a file so far, and ("write", 0, name) for each
+        failed write, in order."""
         with open(self.log) as f:
             lines = [line.rstrip("\n").split(" ", 1) for line in f]
-        return [("write", 0, rest) if what == "write" else
-                ("open", int(rest.split(" ", 1)[0]), rest.split(" ", 1)[1])
+        return [(what, 0, rest) if what == "write" else
+                (what, int(rest.split(" ", 1)[0]), rest.split(" ", 1)[1])
                 for what, rest in lines]
 
-    def opens(self):
-        return [(n, name) for what, n, name in self.events() if what == "open"]
+    def most_at_once(self):
+        """The most opens and reads in progress at once."""
+        return max(n for _, n, _ in self.events())
 
 
 def run(directory, args, stdout=subprocess.PIPE):
@@ -125,14 +127,18 @@ def run(directory, args, stdout=subprocess.PIPE):
     return result.stdout, result.stderr, result.returncode
 
 
-def summary(guides):
-    if guides == 0:
-        return b"\nNo NG database files found\n"
-    return b"\n%d NG database files found\n" % guides
+def unguided(line, names):
+    """The line as a file that is no guide would have it, when it is the
+    line of one of `names`."""
+    for name in names:
+        if line.startswith(name.encode() + b" "):
+            return (name.encode() + b" is not a Norton Guides file!" +
+                    line[len(line.rstrip(b"\r\n")):])
+    return line
 
 
 def listed_guides(stderr):
-    match = re.search(rb"\n(\d+) NG database files found\n$", stderr)
+    match = re.search(rb"\n(\d+) NG database files found\r?\n$", stderr)
     return int(match.group(1)) if match else 0
 
 
@@ -147,19 +153,26 @@ class ReadAheadTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir)
 
+    def assertPoolRan(self, mount):
+        # wine opens a file in its server, one at a time, and reads it in
+        # the thread that asked.
+        self.assertGreater(mount.most_at_once(), 1,
+                           "no two files were opened or read at once: no "
+                           "pool ran")
+
     def mount(self):
         open(self.log, "w").close()
         return SlowMount(self.source, self.mountpoint, self.log)
 
-    def assertPoolRan(self, mount):
-        self.assertGreater(max(n for n, _ in mount.opens()), 1,
-                           "no two files were open at once: no pool ran")
-
     def test_lists_what_reading_in_turn_lists(self):
         # Guides, files that are none, files too short to be one, and files
-        # that cannot be opened or read, which get no line, in two
-        # directories: more of them than the window holds.
+        # that cannot be opened or read, in two directories: more of them
+        # than the window holds. A file that cannot be opened gets no line;
+        # one that cannot be read gets none on POSIX systems, and on
+        # Windows the line of a file that is no guide.
+        windows = COMMAND[-1].endswith(".exe")
         unlisted = []
+        unread = []
         for i in range(400):
             name = "G%03d.NG" % i
             data = guide(b"Guide %d \xb3 title" % i)
@@ -170,7 +183,7 @@ class ReadAheadTest(unittest.TestCase):
                 unlisted.append(name)
             elif i % 61 == 7:
                 name = "badread%03d.NG" % i
-                unlisted.append(name)
+                (unread if windows else unlisted).append(name)
             elif i == 100:
                 data = b"NG"
             elif i == 101:
@@ -182,16 +195,17 @@ class ReadAheadTest(unittest.TestCase):
             with self.subTest(args=args):
                 out, err, status = run(self.source, args)
                 lines = out.splitlines(keepends=True)
-                kept = [line for line in lines
+                kept = [unguided(line, unread) for line in lines
                         if not line.startswith(tuple(n.encode() for n in unlisted))]
-                guides = listed_guides(err) - (len(lines) - len(kept))
+                guides = sum(b" -> " in line for line in kept)
                 with self.mount() as mount:
                     slow = run(self.mountpoint, args)
                     self.assertPoolRan(mount)
-                self.assertGreater(len(lines) - len(kept), 0)
+                self.assertNotEqual(lines, kept)
                 self.assertEqual(slow[0], b"".join(kept))
-                self.assertEqual(slow[1], err.replace(
-                    summary(listed_guides(err)), summary(guides)))
+                self.assertEqual(slow[1], re.sub(
+                    rb"\n\d+ NG database files found",
+                    b"\n%d NG database files found" % guides, err))
                 self.assertEqual(slow[2], min(guides, 100))
 
     def test_a_failed_write_ends_the_run_with_the_files_in_flight(self):
@@ -214,8 +228,9 @@ class ReadAheadTest(unittest.TestCase):
                 os.close(full)
             events = mount.events()
         self.assertEqual(status, 255)
+        # Windows ends the lines of its standard error with CR LF.
         self.assertIn(b"brevlix: cannot write the list: No space left on "
-                      b"device\n", err)
+                      b"device\n", err.replace(b"\r\n", b"\n"))
         # The guides counted are those listed up to the failed write.
         fit = LIST_BUFFER // line + 1
         self.assertGreater(listed_guides(err), 0)
@@ -224,10 +239,9 @@ class ReadAheadTest(unittest.TestCase):
         failed = [what for what, _, _ in events].index("write")
         after = [e for e in events[failed:] if e[0] == "open"]
         self.assertLessEqual(len(after), THREADS, after[:3])
-        opens = [n for what, n, _ in events if what == "open"]
+        opens = [e for e in events if e[0] == "open"]
         self.assertLessEqual(len(opens), fit + WINDOW)
-        self.assertGreater(max(opens), 1,
-                           "no two files were open at once: no pool ran")
+        self.assertPoolRan(mount)
 
 
 def unavailable(reason, missing):
