@@ -6,18 +6,18 @@
 
 namespace {
 
-// The switch. Files are timed in groups, from the end of one group to the
-// end of the next, search and list included, with one look at the clock a
-// group. On a hot cache a file takes 3 to 6 us here, the 136 bytes of a
-// cold disk 40 to 60 us and those of a network share a round trip or two,
-// 100 us and up. A group slower than kSlowFile a file counts as slow; two
-// slow groups in a row start the pool, so that a thread of the list that
-// the system holds back once does not start it on a hot cache, where
-// threads cost more than they save. At a millisecond a round trip, the
-// eight files timed take 16 ms.
-constexpr unsigned kGroupFiles = 4;
-constexpr long long kSlowFile = 20;  // microseconds
-constexpr unsigned kSlowGroups = 2;
+// The switch. One read in kSampleEvery is timed, from the open of the
+// file to its close, so that the time is the storage's alone: a slow
+// program (a build with sanitizers, a busy machine) does not count. On a
+// hot cache a read takes 2 to 4 us here, on a cold disk 50 to 500 us and
+// on a network share a round trip or two, 100 us and up. A read slower
+// than kSlowRead counts as slow, and kSlowReads of them in a row start the
+// pool, so that one read that the system holds back does not start it on
+// a hot cache, where threads cost more than they save. At a millisecond a
+// round trip, the eight files read in turn take 16 ms.
+constexpr unsigned kSampleEvery = 4;
+constexpr long long kSlowRead = 20;  // microseconds
+constexpr unsigned kSlowReads = 8;
 
 // The pool. Each thread waits in one call at a time, so the threads are
 // the reads in flight. On a file system that waits a millisecond an
@@ -27,6 +27,7 @@ constexpr unsigned kSlowGroups = 2;
 // kept small: a read needs no more than a path and a few frames.
 // The window holds twice the threads, so that the list finds the next
 // files read while the threads read those after them.
+constexpr unsigned kPoolThreads = 32;
 static_assert(kReadAheadWindow >= 2 * kPoolThreads);
 
 // One file of the window.
@@ -42,9 +43,8 @@ FoundFile current;
 bool currentTaken = false;
 
 // The switch's count.
-unsigned groupFiles = 0;
-long long groupStart = -1;
-unsigned slowGroups = 0;
+unsigned sinceSample = 0;
+unsigned slowReads = 0;
 
 bool poolRunning = false;
 // The search's drive and directory, for the paths of its files.
@@ -100,26 +100,26 @@ void startPool() {
   }
 }
 
-// Counts a file read in its turn, and starts the pool once files come
-// slowly.
-void timeFile() {
-  if (groupStart < 0)
-    groupStart = pool::now();
-  if (++groupFiles < kGroupFiles)
-    return;
-  const long long end = pool::now();
-  slowGroups = end - groupStart > kGroupFiles * kSlowFile ? slowGroups + 1 : 0;
-  groupStart = end;
-  groupFiles = 0;
-  if (slowGroups == kSlowGroups)
-    startPool();
-}
-
 void readInTurn(const ffblk& record, const char* path) {
   current.name = record.ff_name;
   current.length =
       readFoundFile(record, path, current.header, sizeof current.header);
   currentTaken = true;
+}
+
+// Reads a file in its turn, timing one in kSampleEvery, and starts the
+// pool once reads are slow.
+void readTimed(const ffblk& record, const char* path) {
+  if (++sinceSample < kSampleEvery) {
+    readInTurn(record, path);
+    return;
+  }
+  sinceSample = 0;
+  const long long start = pool::now();
+  readInTurn(record, path);
+  slowReads = pool::now() - start > kSlowRead ? slowReads + 1 : 0;
+  if (slowReads == kSlowReads)
+    startPool();
 }
 
 // Holds the search's directory for the pool the first time it is given a
@@ -156,14 +156,12 @@ void beginReadAhead(const char* drive, const char* dir) {
 }
 
 void readAhead(const ffblk& record, const char* path) {
-  if (!poolRunning) {
-    readInTurn(record, path);
-    timeFile();
-  } else if (holdDirectoryOf(record)) {
+  if (!poolRunning)
+    readTimed(record, path);
+  else if (holdDirectoryOf(record))
     handToPool(record);
-  } else {
+  else
     readInTurn(record, path);
-  }
 }
 
 const FoundFile* nextRead(bool all) {

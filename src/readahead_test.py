@@ -3,7 +3,8 @@ files found next: the list is the one that reading each file in its turn
 gives, line for line, and a failed write of the list ends the run with no
 more files opened than the window holds.
 
-The file system is bench/slowfs.c, built here and mounted over a fixture:
+The file system is bench/slowfs.c, built and mounted over a fixture
+(bench/slowfs.py):
 each open, read and release waits, longer for some names than for others,
 so that reads end in another order than they began.
 
@@ -18,8 +19,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+# The slow file system's own module, beside its source; no byte code is
+# left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, "bench"))
+import slowfs  # noqa: E402
 
 SKIPPED = 77
 # The list goes out in blocks of this size, when redirected.
@@ -27,10 +34,8 @@ LIST_BUFFER = 64 * 1024
 # Microseconds each open, read and release waits, times 1 to SPREAD.
 DELAY_US = 500
 SPREAD = 4
-# A run, or a mount, that takes longer has hung.
+# A run that takes longer has hung.
 RUN_TIMEOUT = 600
-MOUNT_TIMEOUT = 20
-FUSE_THREADS = 128
 
 SOURCE = None
 COMMAND = None
@@ -48,75 +53,6 @@ def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
-
-
-def build_slowfs(directory):
-    """The slow file system's program, or the reason it cannot be built."""
-    if shutil.which("cc") is None or shutil.which("pkg-config") is None:
-        return None, "no C compiler or pkg-config"
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "fuse3"],
-                           capture_output=True, text=True)
-    if flags.returncode != 0:
-        return None, "no libfuse3 (Debian's libfuse3-dev)"
-    program = os.path.join(directory, "slowfs")
-    built = subprocess.run(
-        ["cc", "-std=c11", "-O2", "-o", program,
-         os.path.join(SOURCE, "bench", "slowfs.c")] + flags.stdout.split(),
-        capture_output=True, text=True)
-    if built.returncode != 0:
-        return None, "bench/slowfs.c does not build: " + built.stderr
-    return program, None
-
-
-class SlowMount:
-    """The slow file system over `source`, mounted at `mountpoint` for the
-    length of a with-block, its log of opens in `log`."""
-
-    def __init__(self, source, mountpoint, log):
-        self.source, self.mountpoint, self.log = source, mountpoint, log
-
-    def __enter__(self):
-        os.makedirs(self.mountpoint, exist_ok=True)
-        self.process = subprocess.Popen(
-            [SLOWFS, self.source, self.mountpoint, "-f", "-o",
-             "delay=%d,spread=%d,log=%s,max_threads=%d" %
-             (DELAY_US, SPREAD, self.log, FUSE_THREADS)],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.PIPE)
-        parent = os.stat(os.path.dirname(self.mountpoint)).st_dev
-        deadline = time.monotonic() + MOUNT_TIMEOUT
-        while os.stat(self.mountpoint).st_dev == parent:
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                self.process.kill()
-                raise OSError("slowfs did not mount: " +
-                              self.process.communicate()[1].decode())
-            time.sleep(0.01)
-        return self
-
-    def __exit__(self, *_):
-        unmount = (["fusermount3", "-u"] if shutil.which("fusermount3")
-                   else ["umount"])
-        subprocess.run(unmount + [self.mountpoint], capture_output=True)
-        try:
-            self.process.wait(MOUNT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.process.stderr.close()
-
-    def events(self):
-        """("open" or "read", opens and reads in progress, name) for each
-        open and read of a file so far, and ("write", 0, name) for each
-        failed write, in order."""
-        with open(self.log) as f:
-            lines = [line.rstrip("\n").split(" ", 1) for line in f]
-        return [(what, 0, rest) if what == "write" else
-                (what, int(rest.split(" ", 1)[0]), rest.split(" ", 1)[1])
-                for what, rest in lines]
-
-    def most_at_once(self):
-        """The most opens and reads in progress at once."""
-        return max(n for _, n, _ in self.events())
 
 
 def run(directory, args, stdout=subprocess.PIPE):
@@ -162,7 +98,8 @@ class ReadAheadTest(unittest.TestCase):
 
     def mount(self):
         open(self.log, "w").close()
-        return SlowMount(self.source, self.mountpoint, self.log)
+        return slowfs.Mount(SLOWFS, self.source, self.mountpoint, DELAY_US,
+                            SPREAD, self.log)
 
     def test_lists_what_reading_in_turn_lists(self):
         # Guides, files that are none, files too short to be one, and files
@@ -264,7 +201,7 @@ def main():
     THREADS = int(re.search(r"kPoolThreads = (\d+);", header).group(1))
     scratch = tempfile.mkdtemp()
     try:
-        SLOWFS, why = build_slowfs(scratch)
+        SLOWFS, why = slowfs.build(scratch)
         if SLOWFS is None:
             unavailable(why, missing=True)
         if not os.path.exists("/dev/fuse"):
@@ -272,8 +209,8 @@ def main():
         source = os.path.join(scratch, "probe")
         os.makedirs(source)
         try:
-            with SlowMount(source, os.path.join(scratch, "mount"),
-                           os.path.join(scratch, "log")):
+            with slowfs.Mount(SLOWFS, source, os.path.join(scratch, "mount"),
+                              DELAY_US):
                 pass
         except OSError as error:
             unavailable("%s (%s)" % (
