@@ -27,7 +27,6 @@ constexpr unsigned kSlowReads = 8;
 // kept small: a read needs no more than a path and a few frames.
 // The window holds twice the threads, so that the list finds the next
 // files read while the threads read those after them.
-constexpr unsigned kPoolThreads = 32;
 static_assert(kReadAheadWindow >= 2 * kPoolThreads);
 
 // One file of the window.

@@ -31,7 +31,7 @@ struct FoundFile {
 // not taken yet (readahead.cpp says why so many). After a failed write of
 // the list, only the files that the pool has begun to read are opened, at
 // most one a thread.
-inline constexpr unsigned kPoolThreads = 32;
+inline constexpr unsigned kPoolThreads = 64;
 inline constexpr size_t kReadAheadWindow = 128;
 
 #ifdef BREVLIX_DOS
