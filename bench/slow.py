@@ -85,6 +85,7 @@ def main():
     root = os.path.abspath(sys.argv[3])
     only_disk = sys.argv[4:] == ["cold"]
     output = os.path.join(root, "list.txt")
+    os.makedirs(root)
     can_drop = os.access(DROP_CACHES, os.W_OK)
     program = None
     if not only_disk:

@@ -161,7 +161,7 @@ int findnext(ffblk* record) {
   return -1;
 }
 
-FoundPlace placeOf(const ffblk& /*record*/) { return {}; }
+FoundPlace placeOf(const ffblk& /*record*/) { return {-1, false}; }
 
 ssize_t readFoundFile(const ffblk& record, const char* path, char* buffer,
                       size_t size) {

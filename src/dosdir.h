@@ -209,8 +209,8 @@ ssize_t readFoundFile(const ffblk& record, const char* path, char* buffer,
 // on POSIX systems the directory the search holds open, which stays open
 // only while the search runs, and whether the file was listed as regular.
 struct FoundPlace {
-  int dir = -1;
-  bool listedRegular = false;
+  int dir;  // -1 where a file is opened by its path
+  bool listedRegular;
 };
 FoundPlace placeOf(const ffblk& record);
 
