@@ -71,6 +71,7 @@ def measure(programs, name, directory, output, pairs, cold):
     times = paired(programs, directory, output, pairs, cold)
     ratios = [a / b for a, b in zip(*times)]
     rss = [peak_rss_kib(p, directory, [], output) for p in programs]
+    os.chdir(os.path.dirname(output))  # out of the mount, which is to go
     print("| %s | %d | %.4f | %.4f | %.3f | %d / %d |" % (
         name, pairs, statistics.median(times[0]),
         statistics.median(times[1]), statistics.median(ratios), rss[0],

@@ -62,12 +62,15 @@ class Mount:
         return self
 
     def __exit__(self, *_):
-        unmount = (["fusermount3", "-u"] if shutil.which("fusermount3")
-                   else ["umount"])
+        fusermount = shutil.which("fusermount3")
+        unmount = [fusermount, "-u"] if fusermount else ["umount"]
         subprocess.run(unmount + [self.mountpoint], capture_output=True)
         try:
             self.process.wait(MOUNT_TIMEOUT)
         except subprocess.TimeoutExpired:
+            # Still in use: detached now, it goes once no one uses it.
+            lazy = [fusermount, "-uz"] if fusermount else ["umount", "-l"]
+            subprocess.run(lazy + [self.mountpoint], capture_output=True)
             self.process.kill()
             self.process.wait()
         self.process.stderr.close()
