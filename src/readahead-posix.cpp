@@ -11,6 +11,8 @@ namespace {
 // reserve megabytes a thread.
 constexpr size_t kWorkerStack = 64 * 1024;
 
+pthread_t workers[kPoolThreads];
+unsigned started = 0;
 pthread_mutex_t poolLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t workWaits = PTHREAD_COND_INITIALIZER;
 pthread_cond_t fileRead = PTHREAD_COND_INITIALIZER;
@@ -29,20 +31,26 @@ void unlock() { pthread_mutex_unlock(&poolLock); }
 void waitForWork() { pthread_cond_wait(&workWaits, &poolLock); }
 void waitForRead() { pthread_cond_wait(&fileRead, &poolLock); }
 void signalWork() { pthread_cond_signal(&workWaits); }
+void signalAllWork() { pthread_cond_broadcast(&workWaits); }
 void signalRead() { pthread_cond_signal(&fileRead); }
 
 bool startWorker(void (*work)()) {
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0)
+  if (started == kPoolThreads || pthread_attr_init(&attributes) != 0)
     return false;
   pthread_attr_setstacksize(&attributes, kWorkerStack);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_t thread;
-  const bool started =
-      pthread_create(&thread, &attributes, runWorker,
+  const bool created =
+      pthread_create(&workers[started], &attributes, runWorker,
                      reinterpret_cast<void*>(work)) == 0;
   pthread_attr_destroy(&attributes);
-  return started;
+  started += created;
+  return created;
+}
+
+void joinWorkers() {
+  for (unsigned i = 0; i < started; ++i)
+    pthread_join(workers[i], nullptr);
+  started = 0;
 }
 
 long long now() {

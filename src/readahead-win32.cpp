@@ -9,6 +9,8 @@ namespace {
 // a thread.
 constexpr SIZE_T kWorkerStack = 64 * 1024;
 
+HANDLE workers[kPoolThreads];
+unsigned started = 0;
 SRWLOCK poolLock = SRWLOCK_INIT;
 CONDITION_VARIABLE workWaits = CONDITION_VARIABLE_INIT;
 CONDITION_VARIABLE fileRead = CONDITION_VARIABLE_INIT;
@@ -27,17 +29,28 @@ void unlock() { ReleaseSRWLockExclusive(&poolLock); }
 void waitForWork() { SleepConditionVariableSRW(&workWaits, &poolLock, INFINITE, 0); }
 void waitForRead() { SleepConditionVariableSRW(&fileRead, &poolLock, INFINITE, 0); }
 void signalWork() { WakeConditionVariable(&workWaits); }
+void signalAllWork() { WakeAllConditionVariable(&workWaits); }
 void signalRead() { WakeConditionVariable(&fileRead); }
 
 bool startWorker(void (*work)()) {
-  HANDLE thread =
+  if (started == kPoolThreads)
+    return false;
+  workers[started] =
       CreateThread(nullptr, kWorkerStack, runWorker,
                    reinterpret_cast<void*>(work),
                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr)
+  if (workers[started] == nullptr)
     return false;
-  CloseHandle(thread);
+  ++started;
   return true;
+}
+
+void joinWorkers() {
+  for (unsigned i = 0; i < started; ++i) {
+    WaitForSingleObject(workers[i], INFINITE);
+    CloseHandle(workers[i]);
+  }
+  started = 0;
 }
 
 long long now() {

@@ -2,6 +2,7 @@
 // from the one to the other.
 #include "readahead.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,7 @@ unsigned sinceSample = 0;
 unsigned slowReads = 0;
 
 bool poolRunning = false;
+bool poolEnding = false;
 // The search's drive and directory, for the paths of its files.
 const char* searchDrive;
 const char* searchDir;
@@ -66,12 +68,17 @@ unsigned reading = 0;  // files begun and not yet read
 
 Slot& slotOf(size_t count) { return window[count % kReadAheadWindow]; }
 
-// A worker: reads the files of the window in the order taken.
+// A worker: reads the files of the window in the order taken, until the
+// pool ends.
 void work() {
   for (;;) {
     pool::lock();
-    while (begun == taken)
+    while (begun == taken && !poolEnding)
       pool::waitForWork();
+    if (poolEnding) {
+      pool::unlock();
+      return;
+    }
     Slot& slot = slotOf(begun++);
     ++reading;
     pool::unlock();
@@ -91,12 +98,24 @@ void work() {
   }
 }
 
+// At exit the workers wait for files that do not come: they are ended,
+// so that the run leaves nothing behind.
+void endPool() {
+  pool::lock();
+  poolEnding = true;
+  pool::unlock();
+  pool::signalAllWork();
+  pool::joinWorkers();
+}
+
 void startPool() {
   for (unsigned i = 0; i < kPoolThreads; ++i) {
     if (!pool::startWorker(work))
       break;
     poolRunning = true;
   }
+  if (poolRunning)
+    atexit(endPool);
 }
 
 void readInTurn(const ffblk& record, const char* path) {

@@ -91,10 +91,12 @@ void unlock();
 void waitForWork();
 void waitForRead();
 void signalWork();
+void signalAllWork();
 void signalRead();
-// Starts a thread that runs `work`, which never returns; false when the
-// system starts none.
+// Starts a thread that runs `work`; false when the system starts none.
 bool startWorker(void (*work)());
+// Waits for the threads started to end, once told to.
+void joinWorkers();
 // A monotonic clock, in microseconds.
 long long now();
 // A place whose directory stays open until releasePlace, whatever the
