@@ -15,6 +15,7 @@ Exits 77 when the test cannot run here, saying why; in CI (CI set) a
 machine that lacks what it needs fails it instead."""
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -34,6 +35,9 @@ LIST_BUFFER = 64 * 1024
 # Microseconds each open, read and release waits, times 1 to SPREAD.
 DELAY_US = 500
 SPREAD = 4
+# The files a run may hold open in the test of many directories; the
+# valgrind of BREVLIX_WRAPPER takes some of them.
+OPEN_FILES = 128
 # A run that takes longer has hung.
 RUN_TIMEOUT = 600
 
@@ -55,11 +59,16 @@ def write(path, data):
         f.write(data)
 
 
-def run(directory, args, stdout=subprocess.PIPE):
+def run(directory, args, stdout=subprocess.PIPE, files=None):
+    """The run's output, exit status; with `files`, it may hold no more
+    files open than that."""
     wrapper = os.environ.get("BREVLIX_WRAPPER", "").split()
+    limit = None if files is None else (
+        lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (files, files)))
     result = subprocess.run(wrapper + COMMAND + args, cwd=directory,
                             stdin=subprocess.DEVNULL, stdout=stdout,
-                            stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+                            stderr=subprocess.PIPE, timeout=RUN_TIMEOUT,
+                            preexec_fn=limit)
     return result.stdout, result.stderr, result.returncode
 
 
@@ -144,6 +153,28 @@ class ReadAheadTest(unittest.TestCase):
                     rb"\n\d+ NG database files found",
                     b"\n%d NG database files found" % guides, err))
                 self.assertEqual(slow[2], min(guides, 100))
+
+    def test_holds_no_directory_past_its_search(self):
+        # Each of many directories is searched in turn, with few files
+        # open allowed: a directory that the pool held past its search
+        # would leave none for the searches after it.
+        if COMMAND[-1].endswith(".exe"):
+            self.skipTest("wine needs more files open than the test allows")
+        write(os.path.join(self.source, "FIRST", "x"), b"")
+        for i in range(40):
+            write(os.path.join(self.source, "FIRST", "G%02d.NG" % i),
+                  guide(b"First %d" % i))
+        args = ["FIRST/*"]
+        for d in range(OPEN_FILES * 2):
+            args.append("D%03d/*" % d)
+            for i in range(3):
+                write(os.path.join(self.source, "D%03d" % d, "G%d.NG" % i),
+                      guide(b"Directory %d, guide %d" % (d, i)))
+        expected = run(self.source, args, files=OPEN_FILES)
+        with self.mount() as mount:
+            slow = run(self.mountpoint, args, files=OPEN_FILES)
+            self.assertPoolRan(mount)
+        self.assertEqual(slow, expected)
 
     def test_a_failed_write_ends_the_run_with_the_files_in_flight(self):
         # Lines of the same length, long enough that the first 64 KiB of
