@@ -9,25 +9,28 @@ namespace {
 
 // The switch. One read in kSampleEvery is timed, from the open of the
 // file to its close, so that the time is the storage's alone: a slow
-// program (a build with sanitizers, a busy machine) does not count. On a
-// hot cache a read takes 2 to 4 us here, on a cold disk 50 to 500 us and
-// on a network share a round trip or two, 100 us and up. A read slower
-// than kSlowRead counts as slow, and kSlowReads of them in a row start the
-// pool, so that one read that the system holds back does not start it on
-// a hot cache, where threads cost more than they save. At a millisecond a
-// round trip, the eight files read in turn take 16 ms.
+// program (a build with sanitizers, valgrind) does not count. On a hot
+// cache a read takes 2 to 3 us here, on a cold disk 40 us and up, on a
+// network share a round trip or two. A read slower than kSlowRead counts
+// as slow, and kSlowReads of them in a row start the pool: on a busy
+// machine a hot cache has reads that the system holds back, now and then
+// a few close together, and there threads cost more than they save. With
+// two in a row the pool started in 2 of 5 runs over 100,000 hot files,
+// with eight in none of 20. At a millisecond a round trip, the 32 files
+// read in turn before the pool starts take 64 ms.
 constexpr unsigned kSampleEvery = 4;
 constexpr long long kSlowRead = 20;  // microseconds
 constexpr unsigned kSlowReads = 8;
 
-// The pool. Each thread waits in one call at a time, so the threads are
-// the reads in flight. On a file system that waits a millisecond an
-// operation, 2,000 files take 0.08 times the time read in turn with 16
-// threads and 0.04 times with 64; a cold disk gains little past 16. Each
-// thread costs about 12 KiB of memory, most of it its stack, which is
-// kept small: a read needs no more than a path and a few frames.
-// The window holds twice the threads, so that the list finds the next
-// files read while the threads read those after them.
+// The pool (kPoolThreads). Each thread waits in one call at a time, so the
+// threads are the reads in flight. On a file system that waits 1 ms an
+// operation, 2,000 files read in turn take 4.6 s, and with 8, 16, 32 and
+// 64 threads 0.65, 0.37, 0.24 and 0.19 s; at 200 us 64 threads gain
+// nothing over 32, and a cold disk little past 16. Each thread costs a
+// few KiB of memory, most of it the pages of its stack that a read
+// touches. The window holds twice the threads, so that the list finds the
+// next files read while the threads read those after them
+// (docs/benchmark.md).
 static_assert(kReadAheadWindow >= 2 * kPoolThreads);
 
 // One file of the window.
