@@ -231,7 +231,7 @@ int main(int argc, char* argv[]) {
   fprintf(stderr, "%s\n", kBannerVersion);
   fprintf(stderr, "%s\n", kBannerRights);
 
-  // On a terminal each line shows at once (ListLine::write).
+  // On a terminal each line shows at once (List::writeLine).
   listToTerminal = isTerminal(stdout);
   if (listToTerminal)
     startTerminal();
