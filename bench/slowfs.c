@@ -59,7 +59,7 @@ static int log_fd = -1;
 static int in_progress;
 static pthread_mutex_t in_progress_lock = PTHREAD_MUTEX_INITIALIZER;
 
-static const struct fuse_opt option_spec[] = {
+static const struct fuse_opt option_table[] = {
     {"delay=%u", offsetof(struct options, delay), 0},
     {"spread=%u", offsetof(struct options, spread), 0},
     {"log=%s", offsetof(struct options, log), 0},
@@ -233,7 +233,7 @@ static const struct fuse_operations operations = {
 
 int main(int argc, char *argv[]) {
   struct fuse_args args = FUSE_ARGS_INIT(argc, argv);
-  if (fuse_opt_parse(&args, &options, option_spec, NULL) != 0)
+  if (fuse_opt_parse(&args, &options, option_table, NULL) != 0)
     return 1;
   /* The first argument that is no option is the source. */
   for (int i = 1; i < args.argc; ++i) {
