@@ -10,7 +10,7 @@ output, standard error, exit status); then each timed workload is run in
 pairs, the two programs taking turns to go first, and the table gives the
 median time of each, the median of the paired ratios, the time per directory
 entry, the peak resident memory (/usr/bin/time -f %M), and the system calls
-per guide (strace -c, less those of the empty directory). The environment
+per guide (strace -f -c, every thread, less those of the empty directory). The environment
 variable NAMES gives the two programs' names in the table ("brevlix floor"
 unless set).
 """
@@ -145,7 +145,7 @@ def peak_rss_kib(program, directory, args, output):
 def syscall_counts(program, directory, output):
     with tempfile.NamedTemporaryFile("r") as report:
         with open(output, "wb") as out:
-            subprocess.run(["strace", "-c", "-o", report.name, program] +
+            subprocess.run(["strace", "-f", "-c", "-o", report.name, program] +
                            arguments(directory), cwd=directory, stdout=out,
                            stderr=subprocess.DEVNULL, check=False)
         counts = {}

@@ -7,9 +7,13 @@
 # built in build-bench-static/) against the dynamic one instead. With
 # `names`, it measures names given one by one against the wildcards over
 # the same directories (bench/names.py), and with a path after it, that
-# other build of brevlix against this one.
+# other build of brevlix against this one. With `slow`, it measures both
+# programs where storage is slow: on a slow file system of FUSE
+# (bench/slowfs.c), mounted and unmounted by the benchmark, and on a cold
+# disk, whose caches it drops before each run (as root); with `cold`, on
+# the disk alone (bench/slow.py).
 #
-#   bash bench/run.sh [static | names [OTHER_BREVLIX]]
+#   bash bench/run.sh [static | names [OTHER_BREVLIX] | slow | cold]
 #
 # The workloads go under $TMPDIR (default /tmp); the file system there is the
 # one measured.
@@ -19,7 +23,8 @@ top=$(dirname "$bench")
 build=$top/build-bench
 
 source "$top/.ci/require.sh"
-require cmake make g++ gcc python3 strace util-linux time
+require cmake make g++ gcc python3 strace util-linux time pkg-config \
+  libfuse3-dev fuse3
 
 echo "== building brevlix (Release) and the floor program in build-bench/"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -44,6 +49,13 @@ if [[ ${1:-} == names ]]; then
   other=()
   [[ -n ${2:-} ]] && other=("$(realpath "$2")")
   python3 "$bench/names.py" "$build/brevlix" "${other[@]}" "$work/names"
+  exit
+fi
+if [[ ${1:-} == slow || ${1:-} == cold ]]; then
+  echo "== $(uname -sr), $(nproc) CPUs, workloads on" \
+    "$(findmnt -n -o FSTYPE -T "$work"), list to a file"
+  PYTHONDONTWRITEBYTECODE=1 python3 "$bench/slow.py" "${programs[@]}" \
+    "$work/slow" ${1/slow/}
   exit
 fi
 echo "== writing the workloads"

@@ -11,6 +11,7 @@
 
 #include "dosdir.h"
 #include "guide_header.h"
+#include "readahead.h"
 #include "terminal.h"
 #ifdef _WIN32
 #include "command_line-win32.h"
@@ -41,36 +42,51 @@ constexpr size_t kListBufferSize = 64 * 1024;
 char listBuffer[kListBufferSize];
 
 bool listToTerminal = false;
-int listErrno = 0;  // the first failure to write the list
 bool directoryUnread = false;
 
-// Once the list has failed to be written, the run opens no further file
-// and searches no further: nothing it finds could be listed.
-bool listFailed() { return listErrno != 0; }
+// The list on the standard output. Its first failed write ends the run:
+// from then on the run searches no further and opens no further file,
+// since nothing it finds could be listed, and says why at its end.
+class List {
+ public:
+  // Writes one line, shown at once on a terminal.
+  static void writeLine(const char* bytes, size_t length) {
+    errno = 0;
+    int written;
+    if (listToTerminal)
+      written = writeToTerminal(stdout, bytes, length);
+    else
+      written = fwrite(bytes, 1, length, stdout) == length ? 0 : EOF;
+    // Not every C runtime says so in the result of the call.
+    note(ferror(stdout) ? EOF : written);
+  }
+  // Writes out what the list holds so far.
+  static void flush() {
+    errno = 0;
+    note(fflush(stdout) == EOF || ferror(stdout) ? EOF : 0);
+  }
+  // Some file systems report a failed write only when the file is closed;
+  // a standard output that was closed from the start has nothing to
+  // report.
+  static void close() {
+    flush();
+    errno = 0;
+    if (fclose(stdout) != 0 && errno != EBADF)
+      note(EOF);
+  }
+  static bool failed() { return error_ != 0; }
+  static int error() { return error_; }
 
-// Takes the result of a write of the list, made with errno cleared first
-// so that a reason left by an earlier call is not taken for its own.
-void noteListWrite(int result) {
-  // A stream's error flag can be set with errno left at 0.
-  if (result < 0 && listErrno == 0)
-    listErrno = errno != 0 ? errno : EIO;
-}
-
-// Writes out what the list holds so far.
-void flushList() {
-  errno = 0;
-  if (fflush(stdout) == EOF || ferror(stdout))
-    noteListWrite(EOF);
-}
-
-// Takes the result of writing one line of the list, 0 or EOF. A failed
-// write is judged by the stream's error flag as well, since not every C
-// runtime says so in the result of the call.
-void endListLine(int printed) {
-  if (ferror(stdout))
-    printed = EOF;
-  noteListWrite(printed);
-}
+ private:
+  // Takes the result of a write, made with errno cleared first so that a
+  // reason left by an earlier call is not taken for its own. A stream's
+  // error flag can be set with errno left at 0.
+  static void note(int result) {
+    if (result < 0 && error_ == 0)
+      error_ = errno != 0 ? errno : EIO;
+  }
+  static inline int error_ = 0;  // the first failure to write the list
+};
 
 // Names are padded to this many columns.
 constexpr size_t kNameColumns = 12;
@@ -103,14 +119,7 @@ class ListLine {
     memset(bytes_ + length_, ' ', count);
     length_ += count;
   }
-  // On a terminal the line shows at once.
-  void write() {
-    errno = 0;
-    if (listToTerminal)
-      endListLine(writeToTerminal(stdout, bytes_, length_));
-    else
-      endListLine(fwrite(bytes_, 1, length_, stdout) == length_ ? 0 : EOF);
-  }
+  void write() { List::writeLine(bytes_, length_); }
 
  private:
   static constexpr size_t kSize =
@@ -125,26 +134,25 @@ class ListLine {
 // Says that the directory of a specification could not be read to its end,
 // after the part of the list that was found in it.
 void reportUnreadDirectory(const char* drive, const char* dir, int error) {
-  flushList();
+  List::flush();
   const char* shownDir = *drive == '\0' && *dir == '\0' ? "." : dir;
   fprintf(stderr, "brevlix: cannot read %s%s: %s\n", drive, shownDir,
           strerror(error));
   directoryUnread = true;
 }
 
-// Prints the line of the file that the search `found` last found, at
-// `path`: its name and title when it is a guide, a note that it is none
-// otherwise, nothing when it cannot be opened. Returns 1 for a guide, 0
-// otherwise.
-int GetTitle(const char* path, const ffblk& found) {
-  char header[kHeaderSize];
-  ssize_t length = readFoundFile(found, path, header, sizeof header);
+// Prints the line of a found file, whose header was read: its name and
+// title when it is a guide, a note that it is none otherwise, nothing when
+// it could not be opened or read. Returns 1 for a guide, 0 otherwise.
+int GetTitle(const FoundFile& found) {
+  const char* header = found.header;
+  const ssize_t length = found.length;
   if (length < 0)
     return 0;
 
   char nameScratch[kFoundNameSize * kShownBytesPerByte];
   ShownText shownName = shownText(
-      found.ff_name, strnlen(found.ff_name, kFoundNameSize), nameScratch,
+      found.name, strnlen(found.name, kFoundNameSize), nameScratch,
       showName);
   ListLine line;
   line.add(shownName.bytes, shownName.length);
@@ -166,6 +174,15 @@ int GetTitle(const char* path, const ffblk& found) {
   line.add(kLineEnd);
   line.write();
   return 1;
+}
+
+// Lists the files of the search whose headers have been read, and with
+// `all` every file it has taken, adding its guides to `count`, until the
+// list fails.
+void listFiles(bool all, long& count) {
+  const FoundFile* file;
+  while (!List::failed() && (file = nextRead(all)) != nullptr)
+    count += GetTitle(*file);
 }
 
 // Lists the files that match one file specification and returns how many
@@ -190,16 +207,22 @@ long readNGfile(const char* spec) {
   long count = 0;
   ffblk record;
   char path[kHostLimits.path];
-  for (int status = findfirst(pattern, &record, 0); status == 0;
+  // Each file found is taken, and what has been read is listed; once the
+  // search has found all, the rest.
+  beginReadAhead(drive, dir);
+  for (int status = findfirst(pattern, &record, 0);;
        status = findnext(&record)) {
+    const bool found = status == 0;
     // The found name follows the specification's drive and directory byte
     // for byte: it is the name of the file as the file system holds it.
-    if (fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
-      count += GetTitle(path, record);
-    if (listFailed())
-      return count;
+    if (found && fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
+      readAhead(record, path);
+    listFiles(!found, count);
+    if (!found || List::failed())
+      break;
   }
-  if (record.ff_error != 0)
+  endReadAhead();
+  if (!List::failed() && record.ff_error != 0)
     reportUnreadDirectory(drive, dir, record.ff_error);
   return count;
 }
@@ -217,7 +240,7 @@ int main(int argc, char* argv[]) {
   fprintf(stderr, "%s\n", kBannerVersion);
   fprintf(stderr, "%s\n", kBannerRights);
 
-  // On a terminal each line shows at once (ListLine::write).
+  // On a terminal each line shows at once (List::writeLine).
   listToTerminal = isTerminal(stdout);
   if (listToTerminal)
     startTerminal();
@@ -230,28 +253,23 @@ int main(int argc, char* argv[]) {
   } else {
     // A null argument names no file (on Windows, one that the ANSI code
     // page cannot hold).
-    for (int i = 1; i < argc && !listFailed(); ++i)
+    for (int i = 1; i < argc && !List::failed(); ++i)
       if (argv[i] != nullptr)
         total += readNGfile(argv[i]);
   }
 
-  // The list stands before the summary even where both streams meet. Some
-  // file systems report a failed write only when the file is closed; a
-  // standard output that was closed from the start has nothing to report.
-  flushList();
-  errno = 0;
-  if (fclose(stdout) != 0 && errno != EBADF)
-    noteListWrite(EOF);
-  if (listFailed())
+  // The list stands before the summary even where both streams meet.
+  List::close();
+  if (List::failed())
     fprintf(stderr, "brevlix: cannot write the list: %s\n",
-            strerror(listErrno));
+            strerror(List::error()));
 
   if (total == 0)
     fprintf(stderr, "\nNo NG database files found\n");
   else
     fprintf(stderr, "\n%ld NG database files found\n", total);
 
-  if (listFailed() || directoryUnread)
+  if (List::failed() || directoryUnread)
     return kErrorStatus;
   return static_cast<int>(std::min(total, kMaxStatus));
 }

@@ -166,10 +166,18 @@ int findnext(ffblk* record) {
   return -1;
 }
 
-ssize_t readFoundFile(const ffblk& record, const char* /*path*/, char* buffer,
+FoundPlace placeOf(const ffblk& record) {
+  return {searchedDirectory(record), record.search.listedRegular};
+}
+
+ssize_t readFoundFile(const ffblk& record, const char* path, char* buffer,
                       size_t size) {
-  const int dir = searchedDirectory(record);
-  if (dir < 0)
+  return readFoundFile(placeOf(record), record.ff_name, path, buffer, size);
+}
+
+ssize_t readFoundFile(const FoundPlace& place, const char* name,
+                      const char* /*path*/, char* buffer, size_t size) {
+  if (place.dir < 0)
     return -1;
   // Something else may have taken the found file's place since the search.
   // O_NONBLOCK: a FIFO cannot stop the tool. A file listed as regular is
@@ -177,8 +185,8 @@ ssize_t readFoundFile(const ffblk& record, const char* /*path*/, char* buffer,
   // link, pread a FIFO, a socket or a terminal, which cannot be read at an
   // offset, and a directory cannot be read at all. A file found through a
   // link or a stat is checked once it is open.
-  const bool listedRegular = record.search.listedRegular;
-  int fd = openat(dir, record.ff_name,
+  const bool listedRegular = place.listedRegular;
+  int fd = openat(place.dir, name,
                   O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
                       (listedRegular ? O_NOFOLLOW : 0));
   if (fd < 0)

@@ -145,8 +145,16 @@ int findnext(ffblk* record) {
   return -1;
 }
 
-ssize_t readFoundFile(const ffblk& /*record*/, const char* path, char* buffer,
+FoundPlace placeOf(const ffblk& /*record*/) { return {-1, false}; }
+
+ssize_t readFoundFile(const ffblk& record, const char* path, char* buffer,
                       size_t size) {
+  return readFoundFile(placeOf(record), record.ff_name, path, buffer, size);
+}
+
+// The path names the file here.
+ssize_t readFoundFile(const FoundPlace& /*place*/, const char* /*name*/,
+                      const char* path, char* buffer, size_t size) {
   int fd = _open(path, _O_RDONLY | _O_BINARY);
   if (fd < 0)
     return -1;

@@ -114,4 +114,21 @@ int findnext(ffblk* record);
 ssize_t readFoundFile(const ffblk& record, const char* path, char* buffer,
                       size_t size);
 
+#ifndef BREVLIX_DOS
+// What reading the file that a search found takes from its record, kept
+// apart from it, so that the file can be read while the search goes on:
+// on POSIX systems the directory the search holds open, which stays open
+// only while the search runs, and whether the file was listed as regular.
+struct FoundPlace {
+  int dir;  // -1 where a file is opened by its path
+  bool listedRegular;
+};
+FoundPlace placeOf(const ffblk& record);
+
+// Reads as readFoundFile does the file found as `name` at `place`, whose
+// path is `path`.
+ssize_t readFoundFile(const FoundPlace& place, const char* name,
+                      const char* path, char* buffer, size_t size);
+#endif
+
 #endif  // BREVLIX_DOSDIR_H_
