@@ -75,10 +75,11 @@ needs_no_cxx_runtime() {
 # has_tests BUILD NAME...: CTest in BUILD knows a test of each NAME, so
 # that a job that names a test runs it.
 has_tests() {
-  local build=$1 name
+  local build=$1 name listed
   shift
+  listed=$(ctest --test-dir "$build" -N)
   for name in "$@"; do
-    if ! ctest --test-dir "$build" -N | grep -Eq "Test +#[0-9]+: $name\$"; then
+    if ! grep -Eq "Test +#[0-9]+: $name\$" <<<"$listed"; then
       echo "FAIL: $build has no test $name" >&2
       return 1
     fi
