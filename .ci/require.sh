@@ -56,15 +56,51 @@ within_size_limit() {
 }
 
 # needs_no_cxx_runtime BINARY: BINARY loads neither the C++ run-time
-# library nor the unwinder's, which the program is built to do without.
+# library nor the unwinder's, which the program is built to do without;
+# one that readelf cannot read fails too.
 needs_no_cxx_runtime() {
-  local needed
-  needed=$(readelf -dW "$1" | grep NEEDED) || true
+  local dynamic needed
+  if ! dynamic=$(readelf -dW "$1"); then
+    echo "FAIL: readelf cannot read $1" >&2
+    return 1
+  fi
+  needed=$(grep NEEDED <<<"$dynamic") || true
   if grep -Eq 'lib(stdc\+\+|gcc_s)\.so' <<<"$needed"; then
     echo "FAIL: $1 needs a C++ run-time library:" >&2
     echo "$needed" >&2
     return 1
   fi
+}
+
+# has_tests BUILD NAME...: CTest in BUILD knows a test of each NAME, so
+# that a job that names a test runs it.
+has_tests() {
+  local build=$1 name listed
+  shift
+  listed=$(ctest --test-dir "$build" -N)
+  for name in "$@"; do
+    if ! grep -Eq "Test +#[0-9]+: $name\$" <<<"$listed"; then
+      echo "FAIL: $build has no test $name" >&2
+      return 1
+    fi
+  done
+}
+
+# same_bytes FIRST SECOND NAME...: each NAME is a file in both directories
+# FIRST and SECOND, with the same bytes in both.
+same_bytes() {
+  local first=$1 second=$2 name
+  shift 2
+  for name in "$@"; do
+    if [[ ! -f $first/$name || ! -f $second/$name ]]; then
+      echo "FAIL: $name is not in both $first and $second" >&2
+      return 1
+    fi
+    if ! cmp "$first/$name" "$second/$name"; then
+      echo "FAIL: $name differs between $first and $second" >&2
+      return 1
+    fi
+  done
 }
 
 # dos_floppies: checks the boot floppies of the DOSes in qemu before a job

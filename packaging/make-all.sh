@@ -21,10 +21,10 @@ cd "$(dirname "$0")/.."
 out=${1:-build-packages}
 source .ci/require.sh
 
-# dpkg-dev's dpkg-shlibdeps, file and each target's libc6 give CPack the
+# git gives the time of the last commit; dpkg-dev's dpkg-shlibdeps, file and each target's libc6 give CPack the
 # .debs' Depends; python3 checks the DOS program's stack depth as it is
 # built; musl-dev of each architecture links the static binaries.
-require cmake make g++ python3 zip dpkg-dev file g++-mingw-w64-x86-64-posix \
+require git cmake make g++ python3 zip dpkg-dev file g++-mingw-w64-x86-64-posix \
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf libc6:arm64 libc6:armhf \
   musl-tools musl-dev:arm64 musl-dev:armhf
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
