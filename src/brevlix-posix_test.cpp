@@ -54,6 +54,7 @@ TEST(ScaleTest, ListsAHundredThousandFilesInTheMemoryOfAHundred) {
   // per file would take more.
   constexpr long kSlackKb = 512;
   SKIP_UNLESS(!underEmulator(), kEmulatorsMemory);
+  SKIP_UNLESS(!underWrapper(), kWrappersMemory);
   long peakKb[2] = {};
   for (long count : {kFew, kMany}) {
     SCOPED_TRACE(count);

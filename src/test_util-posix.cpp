@@ -308,6 +308,8 @@ RunResult runWithInputClosed(const std::string& cwd, const Args& args) {
 
 bool underEmulator() { return !emulator().empty(); }
 
+bool underWrapper() { return !wrapper().empty(); }
+
 bool canRunUnprivileged() {
   return geteuid() != 0 || unprivilegedUser() != nullptr;
 }

@@ -17,6 +17,10 @@ inline constexpr size_t kNameMax = kHostNameSize - 1;
 // a trace or a measure of the run would then follow the emulator.
 bool underEmulator();
 
+// Whether BREVLIX_WRAPPER puts a command, such as a memory checker, before
+// every run: a measure of the run's memory would then be the wrapper's.
+bool underWrapper();
+
 // As runBrevlix, with standard output, standard error or both closed, as
 // with >&- and 2>&-, or standard input. Such runs go without BREVLIX_WRAPPER, whose own files
 // would take the closed stream's place.

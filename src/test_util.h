@@ -146,6 +146,10 @@ inline constexpr SkipReason kUnderEmulator = {
     "follow"};
 inline constexpr SkipReason kEmulatorsMemory = {
     SkipReason::kCondition, "the memory measured would be the emulator's"};
+inline constexpr SkipReason kWrappersMemory = {
+    SkipReason::kCondition,
+    "the memory measured would be BREVLIX_WRAPPER's, which under memcheck "
+    "grows with the threads that reading ahead starts"};
 inline constexpr SkipReason kConvertersUnderEmulator = {
     SkipReason::kCondition,
     "the tests run under an emulator, where a static C library's iconv "
