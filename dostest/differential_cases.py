@@ -32,6 +32,9 @@ NAME_CHARACTERS = string.ascii_uppercase + string.digits + "_-$"
 DOS_FORBIDDEN = "+,;=[]"
 # Drives that are no letter.
 NO_LETTERS = "1?@["
+# The longest current directory, the characters after the drive's root
+# backslash, that every DOS keeps.
+LONGEST_CURRENT_DIRECTORY = 63
 # Names that mean something of their own to one of the systems.
 RESERVED_NAMES = {"CON", "NUL", "AUX", "PRN", "COM1", "COM2", "LPT1", "LPT2",
                   "CLOCK$"}
@@ -155,18 +158,25 @@ def random_tree(rng):
         if path not in files and path.count("/") < 3:
             files[path] = None
             directories.append(path)
+    nest = []
     if rng.random() < 0.3:
         # A nest of eight-letter directories, for long paths.
         parent = rng.choice(directories)
-        for _ in range(rng.randint(4, 8)):
+        for _ in range(rng.randint(4, 14)):
             parent = f"{parent}/{random_name(rng, 8)}".lstrip("/")
             files[parent] = None
+            nest.append(parent)
         directories.append(parent)
     for _ in range(rng.randint(5, 40)):
         path = f"{rng.choice(directories)}/{random_file_name(rng)}".lstrip("/")
         if path not in files:
             files[path] = random_content(rng)
-    cwd = rng.choice([""] + [d for d in directories if d.count("/") < 2])
+    deep = [d for d in nest if len(d) <= LONGEST_CURRENT_DIRECTORY]
+    if deep and rng.random() < 0.3:
+        # Deep in the nest, for paths that are long once resolved.
+        cwd = deep[-1]
+    else:
+        cwd = rng.choice([""] + [d for d in directories if d.count("/") < 2])
     return Tree(files, cwd)
 
 
@@ -198,7 +208,10 @@ def with_wildcards(rng, part):
     """`part` with some characters made '?' and perhaps the rest a '*'."""
     part = "".join("?" if rng.random() < 0.2 else c for c in part)
     if part and rng.random() < 0.3:
-        part = part[:rng.randint(0, len(part))] + "*" + rng.choice(["", "", "X", "?"])
+        # What follows a '*' is ignored, blanks and forbidden characters
+        # too.
+        part = part[:rng.randint(0, len(part))] + "*" + rng.choice(
+            ["", "", "X", "?", "", "", "X", "?", " Q", ";", ","])
     return part
 
 
@@ -222,7 +235,8 @@ def random_final(rng, names):
     elif choice < 0.4:
         ext = ""  # a trailing dot
     elif choice < 0.5:
-        ext = rng.choice(["*", "?", "??", "???", "N?", "*G", "NGXY", "NG?"])
+        ext = rng.choice(["*", "?", "??", "???", "N?", "*G", "NGXY", "NG?",
+                          " *G", "N *", "*;"])
     elif ext and rng.random() < 0.4:
         ext = with_wildcards(rng, ext)
     final = name if ext is None else f"{name}.{ext}"
@@ -240,7 +254,13 @@ def random_directory(rng, tree):
     rooted = rng.random() < 0.3
     known = tree.directories()
     here = "" if rooted else tree.cwd
-    for _ in range(rng.choice([0, 0, 1, 1, 2, 3, 5])):
+    below = [d for d in known if d.startswith(here + "/")] if here else []
+    if below and rng.random() < 0.2:
+        # Straight down from the current directory to one of its deepest,
+        # for paths that are long once resolved.
+        deepest = sorted(below, key=len)[-3:]
+        return False, rng.choice(deepest)[len(here) + 1:].split("/")
+    for _ in range(rng.choice([0, 0, 1, 1, 2, 3, 5, 8])):
         children = [d.rsplit("/", 1)[-1] for d in known
                     if d.rpartition("/")[0] == here and d]
         files = [p.rsplit("/", 1)[-1] for p, c in tree.files.items()
@@ -262,13 +282,27 @@ def random_directory(rng, tree):
             part = rng.choice(["...", "....", "NOSUCH", "S?B", "*"])
         elif choice < 0.9 and children:
             part = rng.choice(children)
-            part += rng.choice(["XYZ", "ABCDEFGH"] + (["."] if "." not in part else []))
-        elif choice < 0.95:
+            part += rng.choice(["XYZ", "ABCDEFGH", rng.choice(DOS_FORBIDDEN)] +
+                               (["."] if "." not in part else []))
+        elif choice < 0.93:
             part = rng.choice(DEVICE_NAMES)
+        elif choice < 0.97:
+            parts.append(blank_directory(rng, children))
+            if rng.random() < 0.5:
+                parts.append("..")  # which takes it away on the text
+            continue
         else:
             part = random_name(rng)
         parts.append(vary_case(rng, part) if part not in ("", ".", "..") else part)
     return rooted, parts
+
+
+def blank_directory(rng, children):
+    """A directory with blanks: led by one, of blanks alone, padded, or
+    with one inside."""
+    name = rng.choice(children) if children else random_name(rng)
+    return rng.choice([" " + name, " ", "  ", ". ", name + " ",
+                       name[:1] + " " + name[1:]])
 
 
 def random_argument(rng, tree, drive):

@@ -31,10 +31,12 @@ LINUX = "Linux"
 SYSTEMS = (MS_DOS, FREEDOS, DOSBOX, WINDOWS, LINUX)
 DOSES = (MS_DOS, FREEDOS, DOSBOX)
 
-# DOS counts 80 characters of a path; DOSBox takes 79 of a path after
-# its drive.
+# DOS counts 80 characters of a path. DOSBox takes 79 characters of a
+# path after its drive as typed, and 80 of the path it resolves, the
+# root's backslash included.
 DOS_COUNTED = 80
 DOSBOX_PATH = 79
+DOSBOX_RESOLVED_PATH = 80
 # The longest path after the drive, the root's backslash included, that
 # each kernel searches, resolved against the current directory: for a
 # pattern with a wildcard, and for a name without one.
@@ -285,6 +287,14 @@ def unmapped_drive(tree, argument):
     return drive_split(argument)[0].upper() == UNMAPPED_DRIVE + ":"
 
 
+def without_drive(argument):
+    """The argument without its drive, as the Linux build reads it: the
+    blanks that lead what follows the drive stay part of the path, where
+    those that lead an argument are skipped."""
+    rest = drive_split(argument)[1]
+    return ".\\" + rest if rest.startswith(" ") else rest
+
+
 def two_leading_separators(tree, argument):
     _, rest = drive_split(argument)
     return len(rest) >= 2 and rest[0] in "\\/" and rest[1] in "\\/"
@@ -321,17 +331,22 @@ def dos_pattern_length(argument):
     return length
 
 
+LONGEST_FILE_NAME = len("ABCDEFGH.NGX")
+
+
 def dosbox_path_may_be_long(tree, argument):
     _, directory, _, _ = dos_split(argument.lstrip(" ")[:DOS_COUNTED])
-    return len(directory) + len("ABCDEFGH.NGX") + 1 > DOSBOX_PATH
+    return len(directory) + LONGEST_FILE_NAME + 1 > DOSBOX_PATH or \
+        len(resolved_directory(tree, argument)) + LONGEST_FILE_NAME > DOSBOX_RESOLVED_PATH
 
 
 def dosbox_long_paths(tree, spec, argument):
-    if dos_pattern_length(argument) > DOSBOX_PATH:
+    if dos_pattern_length(argument) > DOSBOX_PATH or \
+            len(resolved_pattern(tree, argument)) > DOSBOX_RESOLVED_PATH:
         return {DOSBOX: Expected(DOSBOX, NOTHING)}
     if any(reads(tree, argument) for reads in DOSBOX_READINGS):
         return {}  # the reading decides, and passes over long paths
-    return {DOSBOX: Expected(None, None, without_long_paths(argument))}
+    return {DOSBOX: Expected(None, None, without_long_paths(argument, tree))}
 
 
 def dosbox_reading(spec, argument, read):
@@ -342,11 +357,13 @@ def dosbox_reading(spec, argument, read):
                              without_long_paths(argument))}
 
 
-def without_long_paths(argument):
-    """DOSBox opens no file whose path is too long, and so BREVLIX.COM
-    passes over it."""
+def without_long_paths(argument, tree=None):
+    """DOSBox opens no file whose path is too long, as typed or, given
+    the tree, as resolved, and so BREVLIX.COM passes over it."""
     _, directory, _, _ = dos_split(argument.lstrip(" ")[:DOS_COUNTED])
     room = DOSBOX_PATH - len(directory)
+    if tree is not None:
+        room = min(room, DOSBOX_RESOLVED_PATH - len(resolved_directory(tree, argument)))
 
     def change(result):
         lines = listed(result)
@@ -355,29 +372,32 @@ def without_long_paths(argument):
     return change
 
 
-def resolved_length(tree, argument):
-    """The length after the drive of the path a DOS kernel searches for
-    the argument, its '.' and '..' resolved on the text against the
-    current directory, with BREVLIX.COM's cut of the final part and the
-    '.ng' it supplies; None for a path that climbs above the root."""
-    _, rest = drive_split(argument.lstrip(" ")[:DOS_COUNTED])
-    parts, final = dos_parts(argument)
+def resolved_directory(tree, argument):
+    """The directory a DOS resolves the argument's to, after the drive,
+    from the root's backslash to the one that ends it: its names cut to
+    8.3, '.' and '..' taken on the text against the current directory,
+    '..' at the root the root."""
+    cut = cut_8_3(argument)
+    rest = drive_split(cut)[1]
+    parts, _ = dos_parts(cut)
     rooted = rest[:1] in ("\\", "/")
     here = [] if rooted or not tree.cwd else tree.cwd.split("/")
     for index, part in enumerate(parts):
         if part in ("", ".") or (index == 0 and rooted):
             continue
         if part == "..":
-            if not here:
-                return None
-            here.pop()
+            here = here[:-1]
         else:
             here.append(part)
-    if final in ("", ".", ".."):
-        return None
-    if "." not in final:
-        final += ".ng"
-    return len("\\" + "".join(part + "\\" for part in here) + final)
+    return "\\" + "".join(part + "\\" for part in here)
+
+
+def resolved_pattern(tree, argument):
+    """The pattern BREVLIX.COM searches for, resolved: its directory
+    (resolved_directory), the final name as it cuts it and the '.ng' it
+    supplies."""
+    final = dos_parts(argument)[1]
+    return resolved_directory(tree, argument) + (final if "." in final else final + ".ng")
 
 
 def has_wildcards(argument):
@@ -385,13 +405,12 @@ def has_wildcards(argument):
 
 
 def beyond(pattern_limit, name_limit):
-    """Whether the path a DOS kernel searches for an argument is longer
-    than it takes: `pattern_limit` for a pattern, `name_limit` for a
-    name."""
+    """Whether the path a DOS kernel searches for an argument, resolved,
+    is longer than it takes: `pattern_limit` for a pattern, `name_limit`
+    for a name."""
     def applies(tree, argument):
-        length = resolved_length(tree, argument)
         limit = pattern_limit if has_wildcards(argument) else name_limit
-        return length is not None and length > limit
+        return len(resolved_pattern(tree, argument)) > limit
     return applies
 
 
@@ -485,24 +504,31 @@ def blank_reading(argument, dotdot_takes_away):
     """The argument as a DOS reads it when it holds blanks (read_blanks),
     after BREVLIX.COM has cut the final name to 8 and its extension to 3;
     None where a component names no file. With `dotdot_takes_away`, as on
-    FreeDOS, a component that names no file is no matter where a '..'
-    after it takes it away on the text; MS-DOS refuses it all the same."""
+    FreeDOS, a directory that names no file is no matter where a '..'
+    after it takes it away on the text, and both are read as '.', unless it
+    begins with a dot (". "); MS-DOS refuses it all the same."""
     drive, directory, name, ext = dos_split(argument)
     separators = re.findall(r"[\\/]", directory)
-    parts = components(directory)
-    read, kept = [], []
-    for index, part in enumerate(parts + [name[:8] + ext[:4]]):
-        text, named = read_blanks(part, index < len(parts))
-        read.append(text)
-        names = [at for at, (known, _) in enumerate(kept) if known not in ("", ".")]
-        if dotdot_takes_away and text == ".." and names and kept[names[-1]][0] != "..":
-            del kept[names[-1]]
-        else:
-            kept.append((text, named))
-    if not all(named for _, named in kept):
+    parts = components(directory) + [name[:8] + ext[:4]]
+    read = [read_blanks(part, index < len(parts) - 1)
+            for index, part in enumerate(parts)]
+    # The directories a '..' can take away, by index: not an empty part
+    # (two separators) nor '.'.
+    open_parts, dropped = [], set()
+    for index, part in enumerate(parts[:-1]):
+        if part == ".." and open_parts and parts[open_parts[-1]] != "..":
+            taken = open_parts.pop()
+            if dotdot_takes_away and not read[taken][1] and \
+                    not parts[taken].startswith("."):
+                dropped |= {taken, index}
+        elif part not in ("", "."):
+            open_parts.append(index)
+    if not all(named for index, (_, named) in enumerate(read) if index not in dropped):
         return None
-    text = "".join(part + separator for part, separator in zip(read, separators))
-    return drive + text + read[-1]
+    # What drops out stands as '.', so that what follows keeps its place.
+    text = "".join(("." if index in dropped else read[index][0]) + separator
+                   for index, separator in enumerate(separators))
+    return drive + text + read[-1][0]
 
 
 def freedos_blanks_taken_away(tree, argument):
@@ -558,7 +584,7 @@ DIFFERENCES = [
         "(B: holds nothing on DOS and is mapped nowhere on Windows)",
         unmapped_drive,
         lambda tree, spec, a: {LINUX: Expected(LINUX, replace_argument(
-            spec, a, drive_split(a)[1]))}),
+            spec, a, without_drive(a)))}),
     Difference(
         "posix-directory-case",
         "directories are used as typed, in their own case",
