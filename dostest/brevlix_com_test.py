@@ -4,9 +4,8 @@ and on DOSBox. The cases expect what MS-DOS gives; where another DOS
 gives something else, the difference is named."""
 import unittest
 
-from dosbox import DosBoxTest
 from dosmachine import BANNER, NOT_A_GUIDE, Run, guide, line, summary, write_tree
-from qemu_dos import FreeDosTest, MsDosTest
+from machines import test_classes
 
 TOOLS = line("TOOLS.NG", "DOS Tools and Utilities")
 CLIPPER = line("CLIPPER.NG", "Clipper 5.3 Reference")
@@ -250,16 +249,7 @@ class BrevlixComCases:
         self.assertEqual(result.status, "1")
 
 
-class BrevlixComOnMsDos(BrevlixComCases, MsDosTest):
-    pass
-
-
-class BrevlixComOnFreeDos(BrevlixComCases, FreeDosTest):
-    pass
-
-
-class BrevlixComOnDosBox(BrevlixComCases, DosBoxTest):
-    pass
+globals().update(test_classes(BrevlixComCases))
 
 
 if __name__ == "__main__":

@@ -1,31 +1,31 @@
-"""Runs BREVLIX.COM in DOSBox for the DOS tests, many runs per start.
+"""Runs DOS programs in DOSBox for the DOS tests, many runs per start.
 
 DOSBox runs headless with a configuration of its own: its [autoexec]
-mounts host directories as drives, calls one batch file and exits. Each
-run goes through DOSRUN.COM, which gives the program's standard error and
-exit code to files, since COMMAND.COM can redirect neither; the standard
-output is redirected as usual. DOSBox's own exit status says nothing (it
-is 0 even for a configuration it cannot read), so what a start did is
-judged by the files it wrote.
+mounts host directories as drives, calls one batch file and exits. The
+batch and its runs are dosmachine.py's (a DosMachine): the programs and
+the batch lie in C:\\B, the results in C:\\R. DOSBox's own exit status says
+nothing (it is 0 even for a configuration it cannot read), so what a
+start did is judged by the files it wrote.
 
 Run as root, DOSBox would open any host file for writing, a read-only one
 too; so as root DOSBox runs as nobody, to whom the start's files are
 given, and a file's permissions hold as DOS's read-only attribute does.
 (DOSBox 0.74 keeps no read-only attribute of a FAT image on opening.)
 
-DosBox is one of the machines of dosmachine.py, whose interface it
-gives; where DOSBox cannot run, a suite skips, or in CI fails.
+    machine = DosBox(workdir)
+    machine.mount_directory("e", tree)          # E: a host directory
+    letter = machine.mount_image(floppy_image)  # A:, then B:
 """
 import os
-import pathlib
 import pwd
 import shutil
 import subprocess
 from dataclasses import dataclass, field
 
-# The differential test takes these from here too.
-from dosmachine import (BUILD, NOT_A_GUIDE, DosTest, Result, Run,  # noqa: F401
-                        cannot_run, require_build, write_tree)
+# The differential test and .ci/package-dos.py take these from here too.
+from dosmachine import (BUILD, NOT_A_GUIDE, DosMachine, DosTest, Result, Run,  # noqa: F401
+                        SAID, cannot_run, require_build, require_tools,
+                        write_tree)
 
 PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM", "CLOBBER.COM")
 # One start with a few hundred runs takes some seconds; this is for a
@@ -85,20 +85,23 @@ def unprivileged(tree):
     return {"user": user.pw_uid, "group": user.pw_gid, "extra_groups": []}
 
 
-@dataclass
-class DosBox:
+class DosBox(DosMachine):
     """One start of DOSBox. C: is a fresh directory holding the programs;
     tests add their fixtures under `c_drive` and mount more drives. What
     DOSBox mounts lies under `workdir`, which a run as root gives to
     UNPRIVILEGED_USER."""
-    workdir: pathlib.Path
-    mounts: list = field(default_factory=list)
-    floppies: int = 0
-    # What a case names its differences in DOSBox by.
     name = "DOSBox"
+    what = "DOSBox"
 
-    @staticmethod
-    def require():
+    def __init__(self, workdir, timeout=START_TIMEOUT):
+        super().__init__(workdir)
+        self.timeout = timeout
+        self.mounts = []
+        self.floppies = 0
+        self.programs = list(PROGRAMS)
+
+    @classmethod
+    def require(cls, **options):
         require_programs()
 
     @property
@@ -113,35 +116,27 @@ class DosBox:
         self.mounts.append(f'imgmount {letter} "{image}" -t floppy')
         return letter
 
+    def mount_directory(self, letter, directory):
+        self.mounts.append(f'mount {letter} "{directory}"')
+
     def tool(self, name):
         return rf"C:\{TOOLS_DIR}\{name}"
 
     def result(self, name):
         return rf"C:\{RESULTS_DIR}\{name}"
 
-    def mount_directory(self, letter, directory):
-        self.mounts.append(f'mount {letter} "{directory}"')
-
     def result_file(self, name):
-        """The path of a file that the batch writes as C:\\R\\name."""
+        """The host path of a file that the batch writes as C:\\R\\name."""
         return self.c_drive / RESULTS_DIR / name
 
-    def run(self, runs, setup=()):
-        """Runs each of `runs` in one start, after the DOS commands in
-        `setup`, and returns their results in order. Skips (in CI fails)
-        when DOSBox cannot start here, and fails when it stops before the
-        end."""
+    def start(self, batch):
         tools = self.c_drive / TOOLS_DIR
         results = self.c_drive / RESULTS_DIR
         tools.mkdir(parents=True, exist_ok=True)
-        results.mkdir(exist_ok=True)
-        for program in PROGRAMS:
-            shutil.copy(BUILD / program, tools / program)
-        batch = ["@echo off", rf"echo started > C:\{RESULTS_DIR}\STARTED", *setup]
-        for number, run in enumerate(runs):
-            batch += self._commands(number, run)
-        batch.append(rf"echo ended > C:\{RESULTS_DIR}\ENDED")
-        (tools / "RUN.BAT").write_bytes("\r\n".join(batch + [""]).encode("cp437"))
+        shutil.rmtree(results, ignore_errors=True)
+        results.mkdir()
+        self.copy_programs(tools)
+        (tools / "RUN.BAT").write_bytes(batch)
 
         autoexec = [f'mount c "{self.c_drive}"', *self.mounts,
                     rf"call C:\{TOOLS_DIR}\RUN.BAT", "exit"]
@@ -151,49 +146,24 @@ class DosBox:
                            SDL_AUDIODRIVER="dummy", HOME=str(self.workdir))
         log = self.workdir / "dosbox.log"
         user = unprivileged(self.workdir)
+        stopped = ""
         try:
             with open(log, "wb") as output:
                 subprocess.run(["dosbox", "-conf", str(configuration), "-exit"],
                                stdin=subprocess.DEVNULL, stdout=output,
                                stderr=subprocess.STDOUT, env=environment,
-                               timeout=START_TIMEOUT, check=False, **user)
+                               timeout=self.timeout, check=False, **user)
         except subprocess.TimeoutExpired:
-            pass
-        written = {entry.name.upper(): entry for entry in results.iterdir()}
-        if "STARTED" not in written:
-            cannot_run("DOSBox cannot run here; it said:\n" +
-                       log.read_text(errors="replace")[-2000:])
-        if "ENDED" not in written:
-            raise AssertionError(f"DOSBox stopped before the end of the batch "
-                                 f"(timeout {START_TIMEOUT} s); it said:\n" +
-                                 log.read_text(errors="replace")[-2000:])
-        return [self._result(written, number) for number in range(len(runs))]
-
-    @staticmethod
-    def _commands(number, run):
-        drive, directory = run.directory.split(":", 1)
-        out = rf"C:\{RESULTS_DIR}\{number}"
-        return [f"{drive}:", "CD " + (directory or "\\"),
-                rf"C:\{TOOLS_DIR}\DOSRUN {run.runner_option()}{out}.E {out}.S "
-                rf"C:\{TOOLS_DIR}\BREVLIX.COM{' ' + run.tail if run.tail else ''}"
-                rf" > {run.output or out + '.O'}"]
-
-    @staticmethod
-    def _result(written, number):
-        # DOSBox gives the host files the case DOS wrote them in.
-        def read(suffix):
-            found = written.get(f"{number}.{suffix}")
-            return found.read_bytes() if found else None
-        status = read("S")
-        return Result(read("O") or b"", read("E"),
-                      status.decode("cp437").strip() if status is not None else None)
+            stopped = f"\n(stopped after its timeout, {self.timeout} s)"
+        except OSError as error:
+            stopped = f"\n(it does not start: {error})"
+        return log.read_text(errors="replace") + stopped
 
 
 def require_programs():
-    """Skips (in CI fails) when DOSBox is missing; the build must be
-    there."""
-    if shutil.which("dosbox") is None:
-        cannot_run("dosbox is not installed")
+    """Skips (in CI fails) when DOSBox or a program of the build is
+    missing."""
+    require_tools(["dosbox"], "DOSBox")
     require_build(PROGRAMS)
 
 

@@ -8,9 +8,8 @@ import shutil
 import subprocess
 import unittest
 
-from dosbox import DosBoxTest
 from dosmachine import BANNER, Run, cannot_run, guide, line, summary
-from qemu_dos import FreeDosTest, MsDosTest
+from machines import test_classes
 
 # Read as a name, ABCDEFGH.NG. (DOSBox 0.74 passes over label entries in
 # every search but one for the label alone, so there the case shows little;
@@ -193,16 +192,7 @@ class FatImageCases:
                                             LONG_LIST_GUIDES)
 
 
-class FatImageOnMsDos(FatImageCases, MsDosTest):
-    pass
-
-
-class FatImageOnFreeDos(FatImageCases, FreeDosTest):
-    pass
-
-
-class FatImageOnDosBox(FatImageCases, DosBoxTest):
-    pass
+globals().update(test_classes(FatImageCases))
 
 
 if __name__ == "__main__":

@@ -6,12 +6,12 @@ the paragraphs it is told, and BLOCK.COM shows that a program gets that
 figure. All runs are in one start."""
 import unittest
 
-from dosbox import DosBoxTest
-from dosmachine import BANNER, BUILD, Result, guide, line, require_build, summary
-from qemu_dos import FreeDosTest, MsDosTest
+from dosmachine import BANNER, Result, Run, built, guide, line, summary
+from machines import test_classes
 
-HELPERS = ("LEAVE.COM", "BLOCK.COM")
-# Where the helpers and the guide lie on C:.
+RUNNER = "LEAVE.COM"
+# BLOCK.COM is a fixture on C:, where the guide lies, since LEAVE.COM
+# runs it.
 DIRECTORY = "M"
 
 # A segment: the least that BREVLIX.COM runs in.
@@ -33,51 +33,26 @@ CASES = [
 class MemoryCases:
     """The cases, for a test class of each DOS."""
 
-    def setUp(self):
-        super().setUp()
-        require_build(HELPERS)
-
     def test_the_memory_check_at_its_boundary(self):
         here = self.machine.c_drive / DIRECTORY
         here.mkdir(parents=True)
-        for helper in HELPERS:
-            (here / helper).write_bytes((BUILD / helper).read_bytes())
+        (here / "BLOCK.COM").write_bytes(built("BLOCK.COM").read_bytes())
         (here / "TOOLS.NG").write_bytes(guide("DOS Tools and Utilities"))
 
-        lines = ["C:", rf"CD \{DIRECTORY}"]
-        for number, (program, paragraphs, *_) in enumerate(CASES):
-            result = self.machine.result(str(number))
+        runs = []
+        for program, paragraphs, *_ in CASES:
             program = (self.machine.tool(program) if program == "BREVLIX.COM"
                        else rf"C:\{DIRECTORY}\{program}")
-            lines.append(f"{self.machine.tool('DOSRUN')} {result}.E {result}.S "
-                         rf"C:\{DIRECTORY}\LEAVE.COM {paragraphs} {program} "
-                         f"TOOLS >{result}.O")
-        self.machine.run([], setup=lines)
+            runs.append(Run(rf"C:\{DIRECTORY}", f"{paragraphs} {program} TOOLS",
+                            program=RUNNER))
+        results = self.machine.run(runs)
 
-        for number, (program, paragraphs, out, err, status) in enumerate(CASES):
+        for (program, paragraphs, out, err, status), result in zip(CASES, results):
             with self.subTest(program=program, paragraphs=paragraphs):
-                result = self._result(number)
                 self.assertEqual(result, Result(out, err, status))
 
-    def _result(self, number):
-        def read(suffix):
-            path = self.machine.result_file(f"{number}.{suffix}")
-            return path.read_bytes() if path.exists() else None
-        status = read("S")
-        return Result(read("O") or b"", read("E"),
-                      status.decode("cp437").strip() if status is not None else None)
 
-
-class MemoryOnMsDos(MemoryCases, MsDosTest):
-    pass
-
-
-class MemoryOnFreeDos(MemoryCases, FreeDosTest):
-    pass
-
-
-class MemoryOnDosBox(MemoryCases, DosBoxTest):
-    pass
+globals().update(test_classes(MemoryCases))
 
 
 if __name__ == "__main__":

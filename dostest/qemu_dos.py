@@ -2,15 +2,14 @@
 FreeDOS, booted from a copy of its floppy in qemu-system-i386, headless,
 with many runs per boot.
 
-Each boot is one batch. The harness makes FAT16 hard disk images with
-mtools: C: from the host directory `c_drive`, and the results drive
-(D:, a second disk, by default) holding the programs, the batch and
-what the runs write. The copy of the floppy gets an AUTOEXEC.BAT that
-goes to the batch; the batch ends with OFF.COM, which writes a byte to
-qemu's isa-debug-exit port, and qemu ends with status 3. The results
-are read back from the image with mtools. As in DOSBox, each run goes
-through DOSRUN.COM, which gives the program's standard error and exit
-code to files, since COMMAND.COM can redirect neither.
+Each boot is one batch, dosmachine.py's, whose runs go through
+DOSRUN.COM. The harness makes FAT16 hard disk images with mtools: C:
+from the host directory `c_drive`, and the results drive (D:, a second
+disk, by default) holding the programs, the batch and what the runs
+write. The copy of the floppy gets an AUTOEXEC.BAT that goes to the
+batch; the batch ends with OFF.COM, which writes a byte to qemu's
+isa-debug-exit port, and qemu ends with status 3. The results are read
+back from the image with mtools.
 
     machine = QemuDos(workdir, dos=MS_DOS)      # or FREE_DOS
     write_tree(machine.c_drive, {...})
@@ -34,30 +33,31 @@ QemuDos(workdir, dos=MS_DOS, cpu="486", results_drive="D",
     timeout        seconds for the whole boot, after which the test fails
                    with what the screen showed
 
-Beyond the machine's interface (dosmachine.py):
+Beyond the DOS machine's interface (dosmachine.py):
     machine.commands(lines)       runs DOS command lines as they are, as
                                   one batch; returns nothing
     machine.image(letter)         the host path of a hard disk's image,
                                   there once run or commands has begun
-    machine.tool(name)            a program's DOS path, for the batch
     machine.screen()              the text screen as lines, read when the
                                   boot timed out (empty otherwise)
     machine.started(), ended()    whether the batch began and finished
 
 The batch never reaches DOS cut: COMMAND.COM of MS-DOS 4.0 keeps only
 the first 127 characters of a batch line, and a longer line is refused
-here (ValueError).
+here (ValueError), before the boot.
 
-Where qemu or mtools is missing, or qemu does not start, or a floppy is
-not there, the suite skips with the reason; in CI it fails. A DOS that
-boots but cannot start the batch (it cannot read the results drive)
-keeps its screen on the boot floppy and ends the machine: the test fails
-with that screen. FreeDOS's floppy lies beside the project, in
-../shared/freedos (BREVLIX_FREEDOS_FLOPPY names another). MS-DOS runs
-only where BREVLIX_MSDOS_FLOPPY names an MS-DOS 4.00 boot floppy;
-without it the MS-DOS tests skip, in CI too, as a machine nobody gave is
-no tool that failed. The floppies are never changed, and every boot is
-from a fresh copy.
+Where qemu, mtools or mkfs.fat is missing, or qemu does not start the
+batch, or a floppy named is not there, the suite skips with the reason;
+in CI it fails. A boot that begins the batch and stops before its end,
+or does not end within its time, fails everywhere. A DOS that boots but
+cannot start the batch (it cannot read the results drive) keeps its
+screen on the boot floppy and ends the machine: the test fails with that
+screen. FreeDOS's floppy lies beside the project, in ../shared/freedos
+(BREVLIX_FREEDOS_FLOPPY names another). MS-DOS runs only where
+BREVLIX_MSDOS_FLOPPY names an MS-DOS 4.00 boot floppy; without it the
+MS-DOS tests raise NotGiven, a skip in CI too, as a machine nobody gave
+is no tool that failed. The floppies are never changed, and every boot
+is from a fresh copy.
 """
 import os
 import pathlib
@@ -65,10 +65,10 @@ import re
 import shutil
 import struct
 import subprocess
-import unittest
 from dataclasses import dataclass
 
-from dosmachine import BUILD, DosTest, Result, cannot_run, require_build
+from dosmachine import (SAID, DosMachine, DosTest, NotGiven, built, cannot_run,
+                        require_build, require_tools)
 
 PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM", "CLOBBER.COM",
             "OFF.COM")
@@ -153,8 +153,21 @@ COLUMNS = 80
 ROWS = 25
 
 
+# The mtools programs the harness uses.
+MTOOLS = ("mcopy", "mmd", "mattrib", "mdir", "mtype")
+
 # The permission bit whose absence makes a file read-only on the disk.
 OWNER_WRITES = 0o200
+
+
+def require_floppy(dos):
+    """Raises NotGiven where nobody gave the floppy of `dos`; skips (in CI
+    fails) where the floppy named is not there."""
+    if not dos.given:
+        raise NotGiven(f"{dos.name} is not given: {dos.variable} names no "
+                       f"boot floppy")
+    if not dos.floppy.is_file():
+        cannot_run(f"the {dos.name} floppy is not there: {dos.floppy}")
 
 
 def mtools_environment():
@@ -253,25 +266,23 @@ def screen_rows(dump):
     return rows
 
 
-class QemuDos:
+class QemuDos(DosMachine):
     """One boot of MS-DOS 4.0 or FreeDOS in qemu: see the module's text."""
+    longest_line = LONGEST_LINE
+    kind = "in qemu"
 
     def __init__(self, workdir, dos=MS_DOS, cpu="486", results_drive="D",
                  qemu_options=(), drive_files=None, programs=(),
                  timeout=BOOT_TIMEOUT):
-        if not dos.given:
-            # A machine nobody gave is no tool that failed: a skip, in CI too.
-            raise unittest.SkipTest(f"{dos.name} is not given: {dos.variable} "
-                                    f"names no boot floppy")
-        if not dos.floppy.is_file():
-            cannot_run(f"the {dos.name} floppy is not there: {dos.floppy}")
-        self.workdir = workdir
+        require_floppy(dos)
+        super().__init__(workdir)
         self.dos = dos
         self.cpu = cpu
         self.results_drive = results_drive.upper()
         self.qemu_options = list(qemu_options)
         self.drive_files = dict(drive_files or {})
-        self.programs = [BUILD / program for program in PROGRAMS] + list(programs)
+        self.programs = list(PROGRAMS)
+        self.host_files = list(programs)
         self.timeout = timeout
         self.floppies = []
         self.volumes = {}
@@ -284,18 +295,24 @@ class QemuDos:
         return self.dos.name
 
     @property
+    def what(self):
+        return f"{self.dos.name} in qemu"
+
+    @property
     def c_drive(self):
         return self.workdir / "C"
 
-    @staticmethod
-    def require():
-        """Skips (in CI fails) when qemu or mtools is missing; the build
-        must be there."""
-        for tool in (QEMU, "mcopy", "mmd", "mattrib", "mdir", "mtype"):
-            if shutil.which(tool) is None:
-                cannot_run(f"{tool} is not installed")
+    @classmethod
+    def require(cls, dos=None, **options):
+        """Raises NotGiven where nobody gave the floppy of `dos` (if
+        named); skips (in CI fails) when that floppy, qemu, mtools,
+        mkfs.fat or a program of the build is missing."""
+        if dos is not None:
+            require_floppy(dos)
+        require_tools([QEMU], "qemu")
+        require_tools(MTOOLS, "mtools")
         if mkfs_fat() is None:
-            cannot_run("mkfs.fat is not installed")
+            cannot_run("mkfs.fat (dosfstools) is not installed")
         require_build(PROGRAMS)
 
     def mount_image(self, image):
@@ -326,58 +343,48 @@ class QemuDos:
     def screen(self):
         return self.screen_text
 
-    def run(self, runs, setup=()):
-        """Runs each of `runs` in one boot, after the DOS commands in
-        `setup`, and returns their results in order."""
-        batch = list(setup)
-        for number, run in enumerate(runs):
-            batch += self._commands(number, run)
-        self.commands(batch)
-        return [self._result(number) for number in range(len(runs))]
+    def head(self):
+        # The runs name their files relative to the results directory.
+        return [f"{self.results_drive}:", rf"CD \{RESULTS_DIR}"]
 
-    def commands(self, lines):
-        """Runs `lines` as a batch in one boot; fails when the boot does
-        not reach the end of the batch."""
-        drive = self.results_drive
-        batch = ["@ECHO OFF", f"{drive}:", rf"CD \{RESULTS_DIR}",
-                 "ECHO started>STARTED", *lines,
-                 f"{drive}:", rf"CD \{RESULTS_DIR}", "ECHO ended>ENDED", "OFF"]
-        too_long = [line for line in batch if len(line) > LONGEST_LINE]
-        if too_long:
-            raise ValueError(f"batch lines longer than {LONGEST_LINE} "
-                             f"characters, which MS-DOS cuts: {too_long}")
-        self._make_disks(("\r\n".join(batch) + "\r\n").encode("cp437"))
+    def tail(self):
+        return ["OFF"]
+
+    def runner(self):
+        # On the PATH, which AUTOEXEC.BAT sets.
+        return "DOSRUN"
+
+    def numbered(self, number, drive):
+        return self.program_path(str(number), drive)
+
+    def program_path(self, program, drive):
+        # Relative to the results directory, the current one of its drive
+        # unless the run is on that drive, so that a line leaves the command
+        # tail as much room as it can.
+        if drive.upper() == self.results_drive:
+            return self.result(program)
+        return f"{self.results_drive}:{program}"
+
+    def start(self, batch):
+        self._make_disks(batch)
         status = self._boot()
         self._collect()
         if status is None:
-            raise AssertionError(f"{self.name} in qemu did not end within "
+            raise AssertionError(f"{self.what} did not end within "
                                  f"{self.timeout} s; the screen showed:\n" +
                                  "\n".join(self.screen_text))
         if not self.started() and status == OFF_STATUS:
             screen = mtools("mtype", "-i", self.workdir / "A.img", f"::{SCREEN_FILE}")
-            raise AssertionError(f"{self.name} in qemu did not start the batch; "
+            raise AssertionError(f"{self.what} did not start the batch; "
                                  f"the screen showed:\n" + screen.decode("cp437"))
         if not self.started():
             cannot_run(f"{self.name} does not start in qemu (status {status}); "
-                       f"it said:\n{self.output[-2000:]}")
-        if not self.ended() or status != OFF_STATUS:
-            raise AssertionError(f"{self.name} in qemu stopped before the end "
-                                 f"of the batch (status {status}); qemu "
-                                 f"said:\n{self.output[-2000:]}")
-
-    def _commands(self, number, run):
-        drive, directory = run.directory.split(":", 1)
-        # Relative to the results directory, the current one of its drive
-        # unless the run is on that drive, so that a line leaves the command
-        # tail as much room as it can.
-        results = f"{self.results_drive}:"
-        if drive.upper() == self.results_drive:
-            results = self.result("")
-        out = f"{results}{number}"
-        tail = " " + run.tail if run.tail else ""
-        return [f"{drive}:", "CD " + (directory or "\\"),
-                f"DOSRUN {run.runner_option()}{out}.E {out}.S {results}BREVLIX.COM"
-                f"{tail} >{run.output or out + '.O'}"]
+                       f"it said:\n{self.output[-SAID:]}")
+        if self.ended() and status != OFF_STATUS:
+            raise AssertionError(f"{self.what} ended the batch but not the "
+                                 f"machine (status {status}); qemu said:\n"
+                                 f"{self.output[-SAID:]}")
+        return f"(status {status})\n{self.output}"
 
     def _make_disks(self, batch):
         for letter in sorted({"C", self.results_drive}):
@@ -388,8 +395,9 @@ class QemuDos:
         staged = self.workdir / "staged"
         shutil.rmtree(staged, ignore_errors=True)
         staged.mkdir()
-        for program in self.programs:
-            shutil.copy(program, staged / program.name)
+        self.copy_programs(staged)
+        for program in self.host_files:
+            shutil.copy(program, staged / pathlib.Path(program).name)
         (staged / "RUN.BAT").write_bytes(batch)
         copy_tree(results, staged, f"::{RESULTS_DIR}")
         # The batch is gone to for good; should it not be there, the screen
@@ -398,7 +406,7 @@ class QemuDos:
             "@ECHO OFF", rf"PATH {self.results_drive}:\{RESULTS_DIR}",
             self.tool("RUN.BAT"), rf"A:\SCREEN A:\{SCREEN_FILE}", r"A:\OFF", ""])
         boot_floppy(self.dos, self.workdir / "A.img", autoexec.encode("cp437"),
-                    [BUILD / "SCREEN.COM", BUILD / "OFF.COM"])
+                    [built("SCREEN.COM"), built("OFF.COM")])
 
     def _arguments(self):
         # A DOS that crashes ends qemu rather than booting again.
@@ -448,16 +456,9 @@ class QemuDos:
         if names:
             mtools("mcopy", "-n", "-i", self.volumes[self.results_drive],
                    *[f"::{RESULTS_DIR}/{name}" for name in names], results)
+        # mtools gives a host file a name in lower case.
         for entry in results.iterdir():
             entry.rename(entry.with_name(entry.name.upper()))
-
-    def _result(self, number):
-        def read(suffix):
-            found = self.result_file(f"{number}.{suffix}")
-            return found.read_bytes() if found.exists() else None
-        status = read("S")
-        return Result(read("O") or b"", read("E"),
-                      status.decode("cp437").strip() if status is not None else None)
 
 
 class MsDosTest(DosTest):

@@ -13,9 +13,9 @@ import threading
 import time
 import unittest
 
-from dosmachine import BANNER, NOT_A_GUIDE, guide, line
-from qemu_dos import (COLUMNS, ROWS, TEXT_MEMORY, FreeDosTest, MsDosTest,
-                      copy_tree, make_hard_disk, screen_rows)
+from dosmachine import BANNER, NOT_A_GUIDE, Run, guide, line
+from machines import KERNELS, test_classes
+from qemu_dos import COLUMNS, ROWS, TEXT_MEMORY, copy_tree, make_hard_disk, screen_rows
 
 # The guides, in the directory's order; the second cannot be read.
 FIRST = ("A.NG", guide("First"))
@@ -159,10 +159,12 @@ class ReadErrorCases:
 
         answerer = Answerer(str(monitor), PROMPTS[machine.name], keys)
         answerer.start()
-        run = (f"DOSRUN CON {machine.result('S')} "
-               f"{machine.tool('BREVLIX.COM')} *.* >{machine.result('O')}")
-        machine.commands(["C:", rf"CD \{DIRECTORY}", "CLS", run,
-                          f"SCREEN {machine.result('SCREEN')}"])
+        # On a clear screen, with the standard error on the console; then
+        # the screen, read from it.
+        result, _ = machine.run(
+            [Run(rf"C:\{DIRECTORY}", "*.*", error_to_console=True),
+             Run(rf"C:\{DIRECTORY}", machine.result("SCREEN"), program="SCREEN.COM")],
+            setup=["CLS"])
         answerer.join()
         if answerer.error:
             raise answerer.error
@@ -171,10 +173,8 @@ class ReadErrorCases:
         self.assertEqual(image[sector * SECTOR:][:len(UNREADABLE[1])],
                          UNREADABLE[1], "the failing sector holds the guide")
         listed, status = self.differs(DIFFERENCES, name, (listed, status))
-        out = machine.result_file("O").read_bytes()
-        self.assertEqual(out.decode("cp437").split("\r\n")[:-1] if out else [],
-                         listed)
-        self.assertEqual(machine.result_file("S").read_text().strip(), status)
+        self.assertEqual(result.lines(), listed)
+        self.assertEqual(result.status, status)
         screen = machine.result_file("SCREEN").read_bytes().decode("cp437")
         self.assertTrue(screen.startswith(BANNER.decode()), screen)
         self.assertEqual(screen.count(PROMPTS[machine.name]), prompts, screen)
@@ -183,12 +183,7 @@ class ReadErrorCases:
                          screen)
 
 
-class ReadErrorOnMsDos(ReadErrorCases, MsDosTest):
-    pass
-
-
-class ReadErrorOnFreeDos(ReadErrorCases, FreeDosTest):
-    pass
+globals().update(test_classes(ReadErrorCases, KERNELS))
 
 
 if __name__ == "__main__":
