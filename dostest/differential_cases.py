@@ -58,7 +58,7 @@ class Tree:
         return path == "" or self.files.get(path, b"") is None
 
     def write(self, root):
-        root.mkdir(parents=True)
+        root.mkdir(parents=True, exist_ok=True)
         write_tree(root, self.files)
 
     def write_dos(self, root):

@@ -10,14 +10,16 @@ with the smallest tree and specification that still show it
 of the list, the standard error stream (banner, reasons, summary) and
 the exit status.
 
-How one tree is seen by all (differential_runs.py): it is a drive of its
-own to DOS and to Windows: C: of its own boot of MS-DOS or FreeDOS (each
-spec's drive letter made C), a drive from D: to Y: to DOSBox and to the
-wine prefix (dosdevices/d: and on). Linux has no drives and drops the
-letter, so there the tree is the root directory of a chroot, and `\\SUB`
-means the same directory everywhere. Drive B: holds no file: an empty
-floppy on MS-DOS and FreeDOS, mapped nowhere in DOSBox and wine. Under
-wine, a path that begins with '/' is not compared (wine-unix-paths).
+The machines are those of the registry (machines.py) that the
+differential job runs (differential_runs.py). How one tree is seen by
+all: it is a drive of its own to DOS and to Windows: C: of its own boot
+of MS-DOS or FreeDOS (each spec's drive letter made C), a drive from D:
+to Y: to DOSBox and to the wine prefix (dosdevices/d: and on). Linux has
+no drives and drops the letter, so there the tree is the root directory
+of a chroot, and `\\SUB` means the same directory everywhere. Drive B:
+holds no file: an empty floppy on MS-DOS and FreeDOS, mapped nowhere in
+DOSBox and wine. Under wine, a path that begins with '/' is not compared
+(wine-unix-paths).
 
     BREVLIX_DIFF_SEED     the seed (default 14)
     BREVLIX_DIFF_ROUNDS   trees (default 42)
@@ -33,18 +35,13 @@ which makes the three builds and starts wine.
 import os
 import pathlib
 import random
-import shutil
 import tempfile
 import unittest
 
-import dosbox
-from dosmachine import cannot_run
 from differential_cases import ROUND_DRIVES, random_spec, random_tree
-from differential_rules import DOSBOX, disagreements, judged
-from differential_runs import (LINUX_BINARY, WINDOWS_BUILD, Round, Runner,
-                               chroot_works, running_systems)
+from differential_rules import disagreements, judged
+from differential_runs import Round, Runner, job_entries
 from differential_shrink import failures, reproducer, shrink
-from qemu_dos import QemuDos
 
 SEED = int(os.environ.get("BREVLIX_DIFF_SEED", "14"))
 ROUNDS = int(os.environ.get("BREVLIX_DIFF_ROUNDS", "42"))
@@ -54,25 +51,15 @@ SPECS_PER_ROUND = int(os.environ.get("BREVLIX_DIFF_SPECS", "60"))
 class DifferentialTest(unittest.TestCase):
 
     def setUp(self):
-        self.systems = running_systems()
-        QemuDos.require()
-        if DOSBOX in self.systems:
-            dosbox.require_programs()
-        for program in (LINUX_BINARY, WINDOWS_BUILD / "brevlix.exe"):
-            if not program.is_file():
-                raise AssertionError(f"{program} is not built")
-        if shutil.which("wine") is None:
-            cannot_run("wine is not installed")
+        entries = job_entries()
         temporary = tempfile.TemporaryDirectory(prefix="brevlix-diff-")
         self.addCleanup(temporary.cleanup)
         workdir = pathlib.Path(temporary.name)
         # DOSBox, run as another user when the test runs as root, reads
         # the trees.
         workdir.chmod(0o755)
-        if not chroot_works():
-            cannot_run("the Linux runs cannot be chrooted here: "
-                       "neither root nor a user namespace")
-        self.runner = Runner(workdir, self.systems)
+        self.runner = Runner(workdir, entries)
+        self.systems = self.runner.systems
 
     def results_of(self, tree, spec, drive):
         results = self.runner.run([Round(tree, drive, [spec])])
