@@ -20,16 +20,19 @@ import string
 from dataclasses import dataclass
 
 from dosmachine import NOT_A_GUIDE, Result
+from machines import MACHINES
 from differential_cases import DOS_FORBIDDEN, UNMAPPED_DRIVE, Spec, dos_holds
 
-# The systems, as the table of differences names its columns.
+# The systems, as the registry names its machines and the table of
+# differences its columns: those the differential job runs.
 MS_DOS = "MS-DOS"
 FREEDOS = "FreeDOS"
 DOSBOX = "DOSBox"
 WINDOWS = "Windows"
 LINUX = "Linux"
-SYSTEMS = (MS_DOS, FREEDOS, DOSBOX, WINDOWS, LINUX)
-DOSES = (MS_DOS, FREEDOS, DOSBOX)
+JOB = "differential"
+SYSTEMS = tuple(entry.name for entry in MACHINES if JOB in entry.jobs)
+DOSES = {entry.name for entry in MACHINES if entry.is_dos}
 
 # DOS counts 80 characters of a path. DOSBox takes 79 characters of a
 # path after its drive as typed, and 80 of the path it resolves, the

@@ -24,12 +24,11 @@ from dataclasses import dataclass
 
 from dosmachine import NotGiven, Run
 from differential_cases import ROUND_DRIVES, Tree, respell
-from differential_rules import compared, needed_specs
+from differential_rules import JOB, compared, needed_specs
 from linux import Linux
 from machines import MACHINES, REFERENCE
 from qemu_dos import mtools
 
-JOB = "differential"
 # Boots of the DOSes in qemu at once, and the runs of each: the batch
 # line of a run, with its numbered files, leaves the command tail its
 # room (differential_cases.DOS_TAIL_ROOM) within MS-DOS's 127 characters
