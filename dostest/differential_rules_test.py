@@ -4,10 +4,12 @@ and on MS-DOS 4.00 are known, and how the comparison reads a list.
 
 Run from dostest/: python3 -m unittest -v differential_rules_test"""
 import unittest
+from unittest import mock
 
+import differential_rules
 from differential_cases import Spec, Tree
-from differential_rules import (FREEDOS, MS_DOS, NOTHING, SYSTEMS, Result, compared,
-                                expectations, judged, listed, recount)
+from differential_rules import (FREEDOS, MS_DOS, NOTHING, SYSTEMS, Difference, Result,
+                                compared, expectations, judged, listed, nothing, recount)
 
 GUIDE = b"NG\0\xff\xff\xff\xff\xffT\0"
 # Beside the cases' own, a current directory of 62 characters and a
@@ -92,11 +94,18 @@ class ReadingTest(unittest.TestCase):
                 with self.subTest(argument=argument, system=system):
                     self.assertEqual(read_by(system, tree, argument), expected)
 
-    def test_the_same_specs_are_judged_without_ms_dos(self):
-        # Two arguments, one of which only MS-DOS reads otherwise.
+    def test_the_same_specs_are_judged_whichever_systems_run(self):
+        # Of two arguments, one that only MS-DOS reads otherwise: no spec
+        # of several arguments is judged where a difference applies to
+        # one, on whichever systems, as what a system gives instead is
+        # the whole list.
+        only_ms_dos = Difference("only-ms-dos", "", lambda tree, argument: argument == "A",
+                                 nothing(MS_DOS))
         tree = Tree({"SUB": None})
-        self.assertFalse(judged(tree, Spec((r"\\SUB\*", "*"))))
-        self.assertTrue(judged(tree, Spec(("*", "SUB\\*"))))
+        with mock.patch.object(differential_rules, "DIFFERENCES", [only_ms_dos]):
+            self.assertFalse(judged(tree, Spec(("A", "B"))))
+            self.assertTrue(judged(tree, Spec(("B", "C"))))
+            self.assertTrue(judged(tree, Spec(("A",))))
 
 
 class ComparedTest(unittest.TestCase):
