@@ -8,7 +8,7 @@ from unittest import mock
 
 import differential_rules
 from differential_cases import Spec, Tree
-from differential_rules import (FREEDOS, MS_DOS, NOTHING, SYSTEMS, Difference, Result,
+from differential_rules import (DOSBOX, FREEDOS, MS_DOS, NOTHING, SYSTEMS, Difference, Result,
                                 compared, expectations, judged, listed, nothing, recount)
 
 GUIDE = b"NG\0\xff\xff\xff\xff\xffT\0"
@@ -93,6 +93,26 @@ class ReadingTest(unittest.TestCase):
             for system, expected in ((MS_DOS, ms_dos), (FREEDOS, freedos)):
                 with self.subTest(argument=argument, system=system):
                     self.assertEqual(read_by(system, tree, argument), expected)
+
+    # (current directory, argument, whether DOSBox finds nothing), as
+    # DOSBox 0.74 gives them: 79 characters after the drive as typed, 80
+    # of the resolved path, the root's backslash included.
+    DOSBOX_CASES = [
+        ("ABCDEFGH/ABCDEFGH/ABCDEFGH", "ABCDEFGH\\" * 5 + r"AB\*", False),
+        ("ABCDEFGH/ABCDEFGH/ABCDEFGH", "ABCDEFGH\\" * 5 + r"ABC\*", True),
+        ("ABCDEFGH/ABCDEFGH/ABCDEFGH", "ABCDEFGH\\" * 5 + r"AB\Y.NG", False),
+        ("ABCDEFGH/ABCDEFGH/ABCDEFGH", "ABCDEFGH\\" * 5 + r"ABC\Y.NG", True),
+        ("", ".\\" * 35 + r"SUB\*", False),
+        ("", ".\\" * 36 + r"SUB\*", True),
+    ]
+
+    def test_dosbox_path_limits(self):
+        for cwd, argument, finds_nothing in self.DOSBOX_CASES:
+            with self.subTest(argument=argument):
+                tree = Tree({"SUB": None}, cwd)
+                apart = expectations(tree, Spec((argument,)), SYSTEMS)
+                self.assertEqual(DOSBOX in apart and apart[DOSBOX][1].spec is NOTHING,
+                                 finds_nothing)
 
     def test_the_same_specs_are_judged_whichever_systems_run(self):
         # Of two arguments, one that only MS-DOS reads otherwise: no spec
