@@ -730,15 +730,16 @@ def expectations(tree, spec, systems):
     return apart
 
 
-def needed_specs(tree, spec, systems, depth=3):
-    """`spec` and the specs its expectations compare with, each of which
-    is compared on all the systems in turn."""
-    specs = [spec]
-    if depth:
-        for _, expected in expectations(tree, spec, systems).values():
-            if isinstance(expected.spec, Spec) and expected.spec != spec:
-                specs += needed_specs(tree, expected.spec, systems, depth - 1)
-    return specs
+def needed_runs(tree, spec, systems):
+    """The (system, spec) runs that judging `spec` on `systems` reads:
+    `spec` on each, and each spec an expectation compares with on the
+    system it names (on each where it names none)."""
+    runs = [(system, spec) for system in systems]
+    for _, expected in expectations(tree, spec, systems).values():
+        if isinstance(expected.spec, Spec):
+            sources = [expected.system] if expected.system else systems
+            runs += [(source, expected.spec) for source in sources]
+    return runs
 
 
 def disagreements(tree, spec, results, systems):
@@ -760,10 +761,9 @@ def disagreements(tree, spec, results, systems):
         if expected.spec is NOTHING:
             want = NOTHING
         else:
-            want = results.get((source, expected.spec or spec))
-            if want is None:
-                continue  # no system to compare with, or beyond the depth followed
-            want = seen_by(system, source, want)
+            if source is None:
+                continue  # no system to compare with
+            want = seen_by(system, source, results[source, expected.spec or spec])
         if expected.change:
             want = expected.change(want)
         if results[system, spec] != want:

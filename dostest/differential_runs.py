@@ -24,7 +24,7 @@ from dataclasses import dataclass
 
 from dosmachine import NotGiven, Run
 from differential_cases import ROUND_DRIVES, Tree, respell
-from differential_rules import JOB, compared, needed_specs
+from differential_rules import JOB, compared, needed_runs
 from linux import Linux
 from machines import MACHINES, REFERENCE
 from qemu_dos import mtools
@@ -78,13 +78,14 @@ class Round:
     root: pathlib.Path = None  # where the tree is written
     dos_root: pathlib.Path = None  # where the DOSes' tree is written
 
-    def runs(self, systems):
-        """Every spec to run on `systems`, those the expectations need
-        included."""
+    def runs(self, system, systems):
+        """Every spec to run on `system` of `systems`: the round's, and
+        those the expectations compare with there."""
         seen = {}
         for spec in self.specs:
-            for needed in needed_specs(self.tree, spec, systems):
-                seen.setdefault(needed, None)
+            for source, needed in needed_runs(self.tree, spec, systems):
+                if source == system:
+                    seen.setdefault(needed, None)
         return list(seen)
 
     def directory(self, drive):
@@ -116,37 +117,52 @@ class Runner:
         self.wine_results.mkdir()
 
     def run(self, rounds):
-        """{(round index, system, spec): Result} for every run of `rounds`."""
+        """{(round index, system, spec): Result} for every run of `rounds`.
+        The DOSes on a disk of their own boot for every round at once;
+        the machines that mount drives, and Linux, take the rounds in
+        waves of as many as there are drive letters."""
+        with concurrent.futures.ThreadPoolExecutor(QEMU_BOOTS) as qemu:
+            boots = [qemu.submit(self.run_on_c, entry, index, round_, specs)
+                     for entry in self.entries if not self.by_drives_or_chroot(entry)
+                     for index, round_ in enumerate(rounds)
+                     for specs in batches(round_.runs(entry.name, self.systems),
+                                          RUNS_PER_BOOT)]
+            results = {}
+            for start in range(0, len(rounds), len(ROUND_DRIVES)):
+                results.update(self.run_wave(list(enumerate(
+                    rounds[start:start + len(ROUND_DRIVES)], start))))
+            for boot in boots:
+                results.update(boot.result())
+        return results
+
+    @staticmethod
+    def by_drives_or_chroot(entry):
+        return entry.machine_class is Linux or mounts_drives(entry)
+
+    def run_wave(self, indexed):
+        """The runs of the rounds of `indexed`, (index, round) pairs, on
+        the machines that mount drives and on Linux."""
+        for _, round_ in indexed:
+            round_.root = self.workdir / f"T{next(self.numbers)}"
+            round_.tree.write(round_.root)
+            round_.dos_root = self.workdir / f"T{next(self.numbers)}"
+            round_.tree.write_dos(round_.dos_root)
+        groups = [indexed[i::STARTS_PER_WAVE] for i in range(STARTS_PER_WAVE)]
+        groups = [group for group in groups if group]
         results = {}
-        for start in range(0, len(rounds), len(ROUND_DRIVES)):
-            wave = rounds[start:start + len(ROUND_DRIVES)]
-            for round_ in wave:
-                round_.root = self.workdir / f"T{next(self.numbers)}"
-                round_.tree.write(round_.root)
-                round_.dos_root = self.workdir / f"T{next(self.numbers)}"
-                round_.tree.write_dos(round_.dos_root)
-            indexed = list(enumerate(wave, start))
-            groups = [indexed[i::STARTS_PER_WAVE] for i in range(STARTS_PER_WAVE)]
-            groups = [group for group in groups if group]
-            with concurrent.futures.ThreadPoolExecutor(8) as pool, \
-                    concurrent.futures.ThreadPoolExecutor(QEMU_BOOTS) as qemu:
-                futures = []
-                for entry in self.entries:
-                    if entry.machine_class is Linux:
-                        futures.append(pool.submit(self.run_chrooted, entry, indexed))
-                    elif mounts_drives(entry):
-                        futures += [pool.submit(self.run_on_drives, entry, group)
-                                    for group in groups]
-                    else:
-                        futures += [qemu.submit(self.run_on_c, entry, index, round_, specs)
-                                    for index, round_ in indexed
-                                    for specs in batches(round_.runs(self.systems),
-                                                         RUNS_PER_BOOT)]
-                for future in futures:
-                    results.update(future.result())
-            for round_ in wave:
-                shutil.rmtree(round_.root)
-                shutil.rmtree(round_.dos_root)
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            futures = []
+            for entry in self.entries:
+                if entry.machine_class is Linux:
+                    futures.append(pool.submit(self.run_chrooted, entry, indexed))
+                elif mounts_drives(entry):
+                    futures += [pool.submit(self.run_on_drives, entry, group)
+                                for group in groups]
+            for future in futures:
+                results.update(future.result())
+        for _, round_ in indexed:
+            shutil.rmtree(round_.root)
+            shutil.rmtree(round_.dos_root)
         return results
 
     def run_on_drives(self, entry, group):
@@ -161,7 +177,7 @@ class Runner:
         for index, round_ in group:
             machine.mount_directory(round_.drive.lower(),
                                     round_.dos_root if entry.is_dos else round_.root)
-            for spec in round_.runs(self.systems):
+            for spec in round_.runs(entry.name, self.systems):
                 tail = spec.dos_tail() if entry.is_dos else spec.windows_command_line()
                 runs.append(Run(round_.directory(round_.drive), tail))
                 keys.append((index, entry.name, spec))
@@ -191,7 +207,7 @@ class Runner:
         for index, round_ in rounds:
             machine = entry.make(self.workdir / f"L{next(self.numbers)}")
             round_.tree.write(machine.c_drive)
-            specs = round_.runs(self.systems)
+            specs = round_.runs(entry.name, self.systems)
             done = machine.run([Run("/" + round_.tree.cwd, arguments=spec.arguments)
                                 for spec in specs])
             shutil.rmtree(machine.workdir)
