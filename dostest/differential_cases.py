@@ -7,6 +7,12 @@ hold one of the characters DOS forbids in names (`+ , ; = [ ]`) or begin
 with '.'; the DOSes' copy of the tree leaves them out. No name is a
 device's, and no specification holds '%', '"', '<', '>', '|' or '^',
 which the batch files would read.
+
+The specifications hold what one system or another reads otherwise:
+drives, both separators, '.', '..' and empty parts, dots, case,
+wildcards, overlong names, blanks and the forbidden characters in names
+and in directories, what follows a '*', and, from a current directory
+deep in a nest of directories, paths that are long once resolved.
 """
 import string
 import subprocess
