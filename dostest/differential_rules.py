@@ -417,15 +417,18 @@ def beyond(pattern_limit, name_limit):
     return applies
 
 
-def ms_dos_forbidden(tree, argument):
-    """Whether the argument holds a character DOS forbids in names: in a
-    directory as typed, or in the final part as BREVLIX.COM cuts it."""
-    parts, final = dos_parts(argument)
-    return bool(set("".join(parts) + final) & set(DOS_FORBIDDEN))
+def forbidden(characters):
+    """Whether an argument holds one of `characters`, which a DOS forbids
+    in names: in a directory as typed, or in the final part as
+    BREVLIX.COM cuts it."""
+    def applies(tree, argument):
+        parts, final = dos_parts(argument)
+        return bool(set("".join(parts) + final) & set(characters))
+    return applies
 
 
-def dosbox_forbidden(tree, argument):
-    return bool(set(cut_8_3(argument)) & set(DOSBOX_FORBIDDEN))
+ms_dos_forbidden = forbidden(DOS_FORBIDDEN)
+dosbox_forbidden = forbidden(DOSBOX_FORBIDDEN)
 
 
 def swallowed(piece):
@@ -447,7 +450,9 @@ def freedos_forbidden_reading(argument):
 
 
 def freedos_finds_forbidden(tree, argument):
-    return ms_dos_forbidden(tree, argument) and \
+    """Where FreeDOS finds files for a forbidden character: not in a part
+    with a second dot, which it refuses all the same."""
+    return ms_dos_forbidden(tree, argument) and not second_dot(tree, argument) and \
         freedos_forbidden_reading(argument) is not None
 
 
@@ -646,8 +651,8 @@ DIFFERENCES = [
         "dos-forbidden-characters",
         "MS-DOS finds nothing for a specification that holds a character "
         "it forbids in names (+ , ; = [ ]) in a directory or in the final "
-        "name as BREVLIX.COM cuts it, and FreeDOS with it; DOSBox for one "
-        "of , ; = [ ]; Linux and Windows names may hold them",
+        "name as BREVLIX.COM cuts it, and FreeDOS with it; DOSBox so for "
+        ", ; = [ ]; Linux and Windows names may hold them",
         ms_dos_forbidden,
         lambda tree, spec, a: {**nothing(MS_DOS, FREEDOS)(tree, spec, a),
                                **(nothing(DOSBOX)(tree, spec, a)

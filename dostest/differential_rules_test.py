@@ -70,6 +70,7 @@ class ReadingTest(unittest.TestCase):
         ("", "X.*[", None, "X.*"),
         ("", "X;.NG", None, None),
         ("", "?;", None, None),
+        ("", "D?I?*,..", None, None),
         # BREVLIX.COM cuts the final name before DOS sees it.
         ("", "ABCDEFGH;.NG", "ABCDEFGH.NG", "ABCDEFGH.NG"),
         # The paths each kernel takes once resolved: after the drive,
@@ -104,6 +105,10 @@ class ReadingTest(unittest.TestCase):
         ("ABCDEFGH/ABCDEFGH/ABCDEFGH", "ABCDEFGH\\" * 5 + r"ABC\Y.NG", True),
         ("", ".\\" * 35 + r"SUB\*", False),
         ("", ".\\" * 36 + r"SUB\*", True),
+        # The characters it forbids in a directory, as typed.
+        ("", r"ABCDEFGH[\Y", True),
+        ("", r"E.TXT=\..\Y", True),
+        ("", r"C++\Y", False),
     ]
 
     def test_dosbox_path_limits(self):
