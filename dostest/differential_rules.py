@@ -41,12 +41,13 @@ DOS_COUNTED = 80
 DOSBOX_PATH = 79
 DOSBOX_RESOLVED_PATH = 80
 # The longest path after the drive, the root's backslash included, that
-# each kernel searches, resolved against the current directory: for a
-# pattern with a wildcard, and for a name without one.
-MS_DOS_PATTERN_PATH = 124
-MS_DOS_NAME_PATH = 131
-FREEDOS_PATTERN_PATH = 119
-FREEDOS_NAME_PATH = 126
+# each kernel searches, resolved against the current directory, with a
+# '*' counted as the '?'s that fill the rest of its name or extension:
+# 124 and 119 characters for a pattern "*.ng".
+MS_DOS_PATH = 131
+FREEDOS_PATH = 126
+NAME_WIDTH = 8
+EXTENSION_WIDTH = 3
 # DOSBox takes '+' for a character of a name.
 DOSBOX_FORBIDDEN = ",;=[]"
 
@@ -403,18 +404,27 @@ def resolved_pattern(tree, argument):
     return resolved_directory(tree, argument) + (final if "." in final else final + ".ng")
 
 
-def has_wildcards(argument):
-    return bool(set(dos_parts(argument)[1]) & set("*?"))
+def filled(piece, width):
+    """A name or extension as a kernel holds it: a '*' and what follows
+    it made the '?'s that fill it to `width` characters."""
+    star = piece.find("*")
+    return piece if star < 0 else piece[:star] + "?" * (width - star)
 
 
-def beyond(pattern_limit, name_limit):
-    """Whether the path a DOS kernel searches for an argument, resolved,
-    is longer than it takes: `pattern_limit` for a pattern, `name_limit`
-    for a name."""
-    def applies(tree, argument):
-        limit = pattern_limit if has_wildcards(argument) else name_limit
-        return len(resolved_pattern(tree, argument)) > limit
-    return applies
+def kernel_path_length(tree, argument):
+    """The length of the resolved pattern (resolved_pattern) with its '*'
+    filled."""
+    pattern = resolved_pattern(tree, argument)
+    directory, _, final = pattern.rpartition("\\")
+    name, dot, ext = final.partition(".")
+    return len(directory) + 1 + len(filled(name, NAME_WIDTH) + dot +
+                                    filled(ext, EXTENSION_WIDTH))
+
+
+def beyond(limit):
+    """Whether the path a DOS kernel searches for an argument is longer
+    than the `limit` it takes (kernel_path_length)."""
+    return lambda tree, argument: kernel_path_length(tree, argument) > limit
 
 
 def forbidden(characters):
@@ -631,10 +641,10 @@ DIFFERENCES = [
         two_leading_separators, freedos_two_separators),
     Difference(
         "freedos-path-limits",
-        "FreeDOS searches no path longer than 119 characters after the "
-        "drive for a pattern, 126 for a name, resolved against the "
-        "current directory",
-        beyond(FREEDOS_PATTERN_PATH, FREEDOS_NAME_PATH), nothing(FREEDOS)),
+        "FreeDOS searches no path longer than 126 characters after the "
+        "drive, resolved against the current directory, a '*' counted as "
+        "the '?'s that fill its name or extension (119 for *.ng)",
+        beyond(FREEDOS_PATH), nothing(FREEDOS)),
     Difference(
         "dosbox-79-characters",
         "DOSBox takes at most 79 characters of a path after the drive, "
@@ -681,10 +691,10 @@ DIFFERENCES = [
         above_root, nothing(MS_DOS, FREEDOS)),
     Difference(
         "dos-path-limits",
-        "MS-DOS searches no path longer than 124 characters after the "
-        "drive for a pattern, 131 for a name, resolved against the "
-        "current directory",
-        beyond(MS_DOS_PATTERN_PATH, MS_DOS_NAME_PATH), nothing(MS_DOS, FREEDOS)),
+        "MS-DOS searches no path longer than 131 characters after the "
+        "drive, resolved against the current directory, a '*' counted as "
+        "the '?'s that fill its name or extension (124 for *.ng)",
+        beyond(MS_DOS_PATH), nothing(MS_DOS)),
     Difference(
         "dos-blanks",
         "to MS-DOS a blank that ends a name, extension or directory is its "

@@ -74,11 +74,16 @@ class ReadingTest(unittest.TestCase):
         # BREVLIX.COM cuts the final name before DOS sees it.
         ("", "ABCDEFGH;.NG", "ABCDEFGH.NG", "ABCDEFGH.NG"),
         # The paths each kernel takes once resolved: after the drive,
-        # the root's backslash included, 124 and 131 characters on
-        # MS-DOS, 119 and 126 on FreeDOS.
+        # the root's backslash included, with a '*' filling its name,
+        # 131 characters on MS-DOS, 126 on FreeDOS.
         (DEEP, "ABCDEFGH\\" * 5 + r"ABCDE\*", "ABCDEFGH\\" * 5 + r"ABCDE\*",
          "ABCDEFGH\\" * 5 + r"ABCDE\*"),
         (DEEP, "ABCDEFGH\\" * 5 + r"ABCDEF\*", "ABCDEFGH\\" * 5 + r"ABCDEF\*", None),
+        (DEEP, "ABCDEFGH\\" * 5 + r"ABCDE\Y*", "ABCDEFGH\\" * 5 + r"ABCDE\Y*",
+         "ABCDEFGH\\" * 5 + r"ABCDE\Y*"),
+        (DEEP, "ABCDEFGH\\" * 5 + r"ABCDEF\Y*", "ABCDEFGH\\" * 5 + r"ABCDEF\Y*", None),
+        (DEEP, "ABCDEFGH\\" * 5 + r"ABCDEF\?", "ABCDEFGH\\" * 5 + r"ABCDEF\?",
+         "ABCDEFGH\\" * 5 + r"ABCDEF\?"),
         (DEEP, "ABCDEFGH\\" * 6 + r"A\*", "ABCDEFGH\\" * 6 + r"A\*", None),
         (DEEP, "ABCDEFGH\\" * 6 + r"AB\*", None, None),
         (DEEP, "ABCDEFGH\\" * 6 + "ABCDE", "ABCDEFGH\\" * 6 + "ABCDE",
