@@ -345,11 +345,14 @@ def dosbox_path_may_be_long(tree, argument):
 
 
 def dosbox_long_paths(tree, spec, argument):
-    if dos_pattern_length(argument) > DOSBOX_PATH or \
-            len(resolved_pattern(tree, argument)) > DOSBOX_RESOLVED_PATH:
+    """DOSBox counts the characters of the path as typed, blanks too, and
+    those of the path it resolves from what it reads."""
+    if dos_pattern_length(argument) > DOSBOX_PATH:
         return {DOSBOX: Expected(DOSBOX, NOTHING)}
     if any(reads(tree, argument) for reads in DOSBOX_READINGS):
         return {}  # the reading decides, and passes over long paths
+    if len(resolved_pattern(tree, argument)) > DOSBOX_RESOLVED_PATH:
+        return {DOSBOX: Expected(DOSBOX, NOTHING)}
     return {DOSBOX: Expected(None, None, without_long_paths(argument, tree))}
 
 

@@ -110,6 +110,9 @@ class ReadingTest(unittest.TestCase):
         ("ABCDEFGH/ABCDEFGH/ABCDEFGH", "ABCDEFGH\\" * 5 + r"ABC\Y.NG", True),
         ("", ".\\" * 35 + r"SUB\*", False),
         ("", ".\\" * 36 + r"SUB\*", True),
+        # The path it resolves holds no blank: it drops them first.
+        (DEEP, r"XGGJYXE6\WTN_.P* Q", False),
+        (DEEP, r"XGGJYXE6\WTN_.P*Q", True),
         # The characters it forbids in a directory, as typed.
         ("", r"ABCDEFGH[\Y", True),
         ("", r"E.TXT=\..\Y", True),
