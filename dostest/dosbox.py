@@ -22,7 +22,7 @@ import shutil
 import subprocess
 from dataclasses import dataclass, field
 
-# The differential test and .ci/package-dos.py take these from here too.
+# .ci/package-dos.py and .ci/selftest take some of these from here too.
 from dosmachine import (BUILD, NOT_A_GUIDE, DosMachine, DosTest, Result, Run,  # noqa: F401
                         SAID, cannot_run, require_build, require_tools,
                         write_tree)
