@@ -6,12 +6,11 @@ one entry of MACHINES.
 An entry names the machine as cases name its differences ("FreeDOS"),
 the word its test classes end in and a CI filter picks them by
 ("FreeDos": BrevlixComOnFreeDos), the CI jobs that run it, the machine's
-class and the options it starts with, and its name in the differential
-test ("freedos"). A DOS of its own boot floppy in qemu is an entry with
-QemuDos and a qemu_dos.Dos:
+class and the options it starts with. A DOS of its own boot floppy in
+qemu is an entry with QemuDos and a qemu_dos.Dos:
 
     Entry("FreeDOS", "FreeDos", ("dos-kernels", "differential"), QemuDos,
-          {"dos": FREE_DOS}, "freedos")
+          {"dos": FREE_DOS})
 
 A suite writes its cases once, as a mixin, and makes its classes here:
 
@@ -48,7 +47,6 @@ class Entry:
     jobs: tuple
     machine_class: type
     options: dict = field(default_factory=dict)
-    differential: str = None
 
     @property
     def is_dos(self):
@@ -76,27 +74,18 @@ class Entry:
 
 MACHINES = [
     Entry("MS-DOS", "MsDos", ("dos-kernels", "differential"), QemuDos,
-          {"dos": MS_DOS}, "dos"),
+          {"dos": MS_DOS}),
     Entry("FreeDOS", "FreeDos", ("dos-kernels", "differential"), QemuDos,
-          {"dos": FREE_DOS}, "freedos"),
-    Entry("DOSBox", "DosBox", ("dos", "differential"), DosBox, {}, "dosbox"),
-    Entry("Windows", "Wine", ("differential",), Wine, {}, "windows"),
-    Entry("Linux", "Linux", ("differential",), Linux, {}, "linux"),
+          {"dos": FREE_DOS}),
+    Entry("DOSBox", "DosBox", ("dos", "differential"), DosBox),
+    Entry("Windows", "Wine", ("differential",), Wine),
+    Entry("Linux", "Linux", ("differential",), Linux),
 ]
 
 DOSES = [entry for entry in MACHINES if entry.is_dos]
 # The DOSes on a kernel of their own, with real disks, whose reads can
 # fail.
 KERNELS = [entry for entry in DOSES if entry.machine_class is QemuDos]
-
-
-def entry(name):
-    """The entry of the machine `name` ("FreeDOS") or of the differential
-    test's name for it ("freedos")."""
-    for candidate in MACHINES:
-        if name in (candidate.name, candidate.differential):
-            return candidate
-    raise KeyError(name)
 
 
 def test_classes(cases, machines=None):
