@@ -106,31 +106,14 @@ same_bytes() {
 # dos_floppies: checks the boot floppies of the DOSes in qemu before a job
 # builds anything. FreeDOS's must be there (BREVLIX_FREEDOS_FLOPPY, or
 # ../shared/freedos beside the project); MS-DOS runs only where
-# BREVLIX_MSDOS_FLOPPY names its floppy, and one named must be there. Sets
-# DOS_MACHINES_RAN and DOS_MACHINES_NOT_GIVEN for dos_machines_report.
+# BREVLIX_MSDOS_FLOPPY names its floppy, and one named must be there.
 dos_floppies() {
   local freedos=${BREVLIX_FREEDOS_FLOPPY:-../shared/freedos/freedos-boot-1440k.img}
-  DOS_MACHINES_RAN="FreeDOS in qemu"
-  DOS_MACHINES_NOT_GIVEN=""
   if [[ ! -f $freedos ]]; then
     unavailable "the FreeDOS floppy is not there: $freedos"
-    DOS_MACHINES_RAN=""
   fi
-  if [[ -z ${BREVLIX_MSDOS_FLOPPY:-} ]]; then
-    DOS_MACHINES_NOT_GIVEN="MS-DOS (BREVLIX_MSDOS_FLOPPY names no floppy)"
-  elif [[ -f $BREVLIX_MSDOS_FLOPPY ]]; then
-    DOS_MACHINES_RAN+="${DOS_MACHINES_RAN:+, }MS-DOS in qemu"
-  else
+  if [[ -n ${BREVLIX_MSDOS_FLOPPY:-} && ! -f $BREVLIX_MSDOS_FLOPPY ]]; then
     echo "FAIL: BREVLIX_MSDOS_FLOPPY names no file: $BREVLIX_MSDOS_FLOPPY" >&2
     exit 1
   fi
-}
-
-# dos_machines_report [MACHINE...]: a job's last lines, which machines ran
-# (those of dos_floppies and the MACHINEs given) and which were not given.
-dos_machines_report() {
-  local ran=$DOS_MACHINES_RAN machine
-  for machine in "$@"; do ran+="${ran:+, }$machine"; done
-  echo "== machines that ran: ${ran:-none}"
-  echo "== machines not given: ${DOS_MACHINES_NOT_GIVEN:-none}"
 }
