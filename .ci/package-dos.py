@@ -23,7 +23,8 @@ SKIPPED = 77
 def main(programs, guides, specs):
     os.environ["BREVLIX_DOS_BUILD"] = programs
     sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "dostest"))
-    from dosbox import DosBox, Run
+    from dosbox import DosBox
+    from dosmachine import Run
 
     with tempfile.TemporaryDirectory(prefix="brevlix-package-dos-") as work:
         dosbox = DosBox(pathlib.Path(work))

@@ -20,12 +20,8 @@ import os
 import pwd
 import shutil
 import subprocess
-from dataclasses import dataclass, field
 
-# .ci/package-dos.py and .ci/selftest take some of these from here too.
-from dosmachine import (BUILD, NOT_A_GUIDE, DosMachine, DosTest, Result, Run,  # noqa: F401
-                        SAID, cannot_run, require_build, require_tools,
-                        write_tree)
+from dosmachine import DosMachine, require_build, require_tools
 
 PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM", "CLOBBER.COM")
 # One start with a few hundred runs takes some seconds; this is for a
@@ -165,8 +161,3 @@ def require_programs():
     missing."""
     require_tools(["dosbox"], "DOSBox")
     require_build(PROGRAMS)
-
-
-class DosBoxTest(DosTest):
-    """A DOS test on DOSBox."""
-    machine_class = DosBox

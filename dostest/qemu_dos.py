@@ -67,7 +67,7 @@ import struct
 import subprocess
 from dataclasses import dataclass
 
-from dosmachine import (SAID, DosMachine, DosTest, NotGiven, built, cannot_run,
+from dosmachine import (SAID, DosMachine, NotGiven, built, cannot_run,
                         require_build, require_tools)
 
 PROGRAMS = ("BREVLIX.COM", "DOSRUN.COM", "SCREEN.COM", "CLOBBER.COM",
@@ -460,14 +460,3 @@ class QemuDos(DosMachine):
         for entry in results.iterdir():
             entry.rename(entry.with_name(entry.name.upper()))
 
-
-class MsDosTest(DosTest):
-    """A DOS test on MS-DOS 4.0 in qemu."""
-    machine_class = QemuDos
-    machine_options = {"dos": MS_DOS}
-
-
-class FreeDosTest(DosTest):
-    """A DOS test on FreeDOS in qemu."""
-    machine_class = QemuDos
-    machine_options = {"dos": FREE_DOS}
