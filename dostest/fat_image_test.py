@@ -4,11 +4,10 @@ label), and where a disk can be full; on MS-DOS 4.0 and FreeDOS in qemu
 and on DOSBox. The image is the drive the machine gives it ({image} in
 the cases)."""
 import re
-import shutil
 import subprocess
 import unittest
 
-from dosmachine import BANNER, Run, cannot_run, guide, line, summary
+from dosmachine import BANNER, Run, guide, line, require_tools, summary
 from machines import test_classes
 
 # Read as a name, ABCDEFGH.NG. (DOSBox 0.74 passes over label entries in
@@ -124,9 +123,7 @@ def full_image(image, workdir):
 
 
 def require_mtools():
-    for tool in ("mformat", "mcopy", "mattrib", "mmd", "mdir"):
-        if shutil.which(tool) is None:
-            cannot_run(f"{tool} (mtools) is not installed")
+    require_tools(("mformat", "mcopy", "mattrib", "mmd", "mdir"), "mtools")
 
 
 class FatImageCases:
