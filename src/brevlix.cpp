@@ -215,7 +215,8 @@ long readNGfile(const char* spec) {
     const bool found = status == 0;
     // The found name follows the specification's drive and directory byte
     // for byte: it is the name of the file as the file system holds it.
-    if (found && fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
+    if (found &&
+        fnmerge(path, sizeof path, drive, dir, record.ff_name, nullptr))
       readAhead(record, path);
     listFiles(!found, count);
     if (!found || List::failed())

@@ -26,8 +26,12 @@ namespace pool {
 
 void lock() { AcquireSRWLockExclusive(&poolLock); }
 void unlock() { ReleaseSRWLockExclusive(&poolLock); }
-void waitForWork() { SleepConditionVariableSRW(&workWaits, &poolLock, INFINITE, 0); }
-void waitForRead() { SleepConditionVariableSRW(&fileRead, &poolLock, INFINITE, 0); }
+void waitForWork() {
+  SleepConditionVariableSRW(&workWaits, &poolLock, INFINITE, 0);
+}
+void waitForRead() {
+  SleepConditionVariableSRW(&fileRead, &poolLock, INFINITE, 0);
+}
 void signalWork() { WakeConditionVariable(&workWaits); }
 void signalAllWork() { WakeAllConditionVariable(&workWaits); }
 void signalRead() { WakeConditionVariable(&fileRead); }
