@@ -20,7 +20,7 @@ import string
 from dataclasses import dataclass
 
 from dosmachine import NOT_A_GUIDE, Result
-from machines import MACHINES
+from machines import MACHINES, job_machines
 from differential_cases import DOS_FORBIDDEN, UNMAPPED_DRIVE, Spec, dos_holds
 
 # The systems, as the registry names its machines and the table of
@@ -31,7 +31,7 @@ DOSBOX = "DOSBox"
 WINDOWS = "Windows"
 LINUX = "Linux"
 JOB = "differential"
-SYSTEMS = tuple(entry.name for entry in MACHINES if JOB in entry.jobs)
+SYSTEMS = tuple(entry.name for entry in job_machines(JOB))
 DOSES = {entry.name for entry in MACHINES if entry.is_dos}
 
 # DOS counts 80 characters of a path. DOSBox takes 79 characters of a

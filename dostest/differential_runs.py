@@ -26,7 +26,7 @@ from dosmachine import NotGiven, Run
 from differential_cases import ROUND_DRIVES, Tree, respell
 from differential_rules import JOB, compared, needed_runs
 from linux import Linux
-from machines import MACHINES, REFERENCE
+from machines import REFERENCE, job_machines
 from qemu_dos import mtools
 
 # Boots of the DOSes in qemu at once, and the runs of each: the batch
@@ -50,7 +50,7 @@ def job_entries():
     reference where it is given, the other DOSes that BREVLIX_DIFF_DOSES
     names (every one by default), and the rest. Where one cannot run
     here its own require skips, or in CI fails, the test."""
-    entries = [entry for entry in MACHINES if JOB in entry.jobs]
+    entries = job_machines(JOB)
     others = [entry.name for entry in entries if entry.is_dos and entry.name != REFERENCE]
     named = {name.strip() for name in os.environ.get(
         "BREVLIX_DIFF_DOSES", ",".join(others)).split(",") if name.strip()}
