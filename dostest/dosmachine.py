@@ -156,7 +156,8 @@ class Run:
     own brevlix); `error_to_console` leaves its standard error on the
     console, where the result has none; `arguments` are the arguments
     themselves, for a machine that splits no command line (Linux; by
-    default the tail's blank-separated words)."""
+    default the tail's blank-separated words); `before` are batch lines
+    run just before it, on a machine that runs a batch."""
     directory: str
     tail: str = ""
     close_output: bool = False
