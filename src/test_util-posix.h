@@ -22,13 +22,12 @@ bool underEmulator();
 bool underWrapper();
 
 // As runBrevlix, with standard output, standard error or both closed, as
-// with >&- and 2>&-, or standard input. Such runs go without BREVLIX_WRAPPER, whose own files
-// would take the closed stream's place.
+// with >&- and 2>&-, or standard input, as with <&-, so that the run's
+// first descriptor is 0. Such runs go without BREVLIX_WRAPPER, whose own
+// files would take the closed stream's place.
 RunResult runWithOutputClosed(const std::string& cwd, const Args& args);
 RunResult runWithErrorClosed(const std::string& cwd, const Args& args);
 RunResult runWithStreamsClosed(const std::string& cwd, const Args& args);
-// As runBrevlix with standard input closed, as with <&-, so that the
-// run's first descriptor is 0.
 RunResult runWithInputClosed(const std::string& cwd, const Args& args);
 
 // Whether runUnprivileged can drop privileges here: the tests run as an
