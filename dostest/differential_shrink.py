@@ -9,6 +9,7 @@ from differential_cases import DOS_TAIL_ROOM, ROUND_DRIVES, Spec, Tree, respell
 from differential_rules import disagreements, judged, shown
 from differential_runs import Round
 
+
 def failures(rounds, results, systems):
     """(round, spec, problems) for each spec that disagrees on `systems`."""
     found = []
