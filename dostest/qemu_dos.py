@@ -33,9 +33,8 @@ QemuDos(workdir, dos=MS_DOS, cpu="486", results_drive="D",
     timeout        seconds for the whole boot, after which the test fails
                    with what the screen showed
 
-Beyond the DOS machine's interface (dosmachine.py):
-    machine.commands(lines)       runs DOS command lines as they are, as
-                                  one batch; returns nothing
+Beyond the DOS machine's interface (dosmachine.py, where commands(lines)
+runs DOS command lines as they are, as one batch, on every BatchMachine):
     machine.image(letter)         the host path of a hard disk's image,
                                   there once run or commands has begun
     machine.screen()              the text screen as lines, read when the
