@@ -277,9 +277,8 @@ TEST(FindTest, ClosesTheIndexesItForgetsWithStandardInputClosed) {
     close(STDIN_FILENO);
     const rlim_t most = openDescriptors() + kDescriptorsBeyondHeld;
     DescriptorLimit limit(most, most);
-    const long before = openDescriptors();
     const bool found = limit.set && nameInTurn(dir);
-    const long held = openDescriptors() - before;
+    const long held = descriptorsUnder(dir);
     std::exit(found && held > 0 && held <= static_cast<long>(most / 2) ? 0 : 1);
   };
   EXPECT_EXIT(searchAll(), testing::ExitedWithCode(0), "");
