@@ -7,10 +7,6 @@
 
 namespace {
 
-// A read needs a path and a few frames; the system's default would
-// reserve megabytes a thread.
-constexpr size_t kWorkerStack = 64 * 1024;
-
 pthread_t workers[kPoolThreads];
 unsigned started = 0;
 pthread_mutex_t poolLock = PTHREAD_MUTEX_INITIALIZER;

@@ -5,10 +5,6 @@
 
 namespace {
 
-// A read needs a path and a few frames; the default reserves a megabyte
-// a thread.
-constexpr SIZE_T kWorkerStack = 64 * 1024;
-
 HANDLE workers[kPoolThreads];
 unsigned started = 0;
 SRWLOCK poolLock = SRWLOCK_INIT;

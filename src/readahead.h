@@ -33,6 +33,9 @@ struct FoundFile {
 // most one a thread.
 inline constexpr unsigned kPoolThreads = 64;
 inline constexpr size_t kReadAheadWindow = 128;
+// A worker's stack: a read needs a path and a few frames, where the
+// systems' default reserves a megabyte or more a thread.
+inline constexpr size_t kWorkerStack = 64 * 1024;
 
 #ifdef BREVLIX_DOS
 // On DOS every file is read in its turn, by the one thread there is; the
